@@ -5,6 +5,11 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace ScenorInternal {
 
@@ -51,9 +56,62 @@ bool hasTheKeyboard(QWidget *window)
     return handle && QGuiApplication::focusWindow() == handle;
 }
 
+// The top-level widget whose window is the given one, or null.
+QWidget *widgetOf(const QWindow *window)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window)
+            return widget;
+    }
+    return nullptr;
+}
+
+enum class KeyboardAt { Unknown, Nowhere, AWindowOfOurs, AnotherProgram };
+
+// Where the X server has the keyboard now, asked in a round trip: Qt's own view (its focus
+// window, its active window) follows the focus events that are still on their way, and a window
+// given the keyboard and hidden again before Qt read those events leaves it on the root window
+// while Qt still sees it elsewhere. Unknown on other platforms.
+KeyboardAt keyboardOnTheXServer(QWidget **ours)
+{
+    *ours = nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return KeyboardAt::Unknown;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *connection = native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection"))
+                              : nullptr;
+    if (!connection)
+        return KeyboardAt::Unknown;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return KeyboardAt::Unknown;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return KeyboardAt::Nowhere;
+    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
+         xcb_screen_next(&screen)) {
+        if (screen.data->root == focus)
+            return KeyboardAt::Nowhere;
+    }
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        QWindow *window = widget->windowHandle();
+        if (window && window->handle() && window->winId() == focus) {
+            *ours = widget;
+            return KeyboardAt::AWindowOfOurs;
+        }
+    }
+    return KeyboardAt::AnotherProgram;
+}
+
 } // namespace
 
-KeyboardHandBack::KeyboardHandBack(QObject *parent) : QObject(parent) {}
+KeyboardHandBack::KeyboardHandBack(QObject *parent) : QObject(parent)
+{
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &KeyboardHandBack::focusWindowChanged);
+}
 
 void KeyboardHandBack::install()
 {
@@ -68,54 +126,48 @@ KeyboardHandBack *KeyboardHandBack::instance() { return theInstance(); }
 
 bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::WindowActivate && type != QEvent::Show && type != QEvent::Hide)
-        return false;
-    if (!watched->isWidgetType())
+    if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (!takesTheKeyboard(widget))
         return false;
-    if (type == QEvent::WindowActivate) {
-        activated(widget);
-    } else if (type == QEvent::Show) {
-        // A window the program shows is the one the user works in next, as the window system
-        // activates it: a box that comes over it before it was activated hands the keyboard back
-        // to it, not to the window before it.
-        if (!widget->testAttribute(Qt::WA_ShowWithoutActivating))
-            activated(widget);
-    } else if (!event->spontaneous()
-               && (hasTheKeyboard(widget)
-                   || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow())))) {
-        // Hidden by the program (a minimised window's hide comes from the window system) while it
-        // had the keyboard, or while the active window is one a modal window blocks (a box closed
-        // before the window system had activated it). Handed back once the code that closed it has finished (the next display
-        // may show meanwhile, or a box open after this one).
-        QPointer<QWidget> closed(widget);
-        QPointer<QWidget> parentWindow(widget->parentWidget() ? widget->parentWidget()->window() : nullptr);
-        QMetaObject::invokeMethod(
-            this, [this, closed, parentWindow] { handBack(closed, parentWindow); }, Qt::QueuedConnection);
-    }
+    // Hidden by the program (a minimised window's hide comes from the window system). Whether it
+    // had the keyboard by Qt's reckoning, or the active window is one a modal window blocks (a box
+    // closed before the window system had activated it), counts where the window system cannot
+    // be asked. Handed back once the code that closed it has finished (the next display may show
+    // meanwhile, or a box open after this one).
+    const bool hadTheKeyboard = hasTheKeyboard(widget)
+                                || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow()));
+    QPointer<QWidget> closed(widget);
+    QPointer<QWidget> parentWindow(widget->parentWidget() ? widget->parentWidget()->window() : nullptr);
+    QMetaObject::invokeMethod(
+        this, [this, closed, parentWindow, hadTheKeyboard] { handBack(closed, parentWindow, hadTheKeyboard); },
+        Qt::QueuedConnection);
     return false;
 }
 
-void KeyboardHandBack::activated(QWidget *window)
+void KeyboardHandBack::focusWindowChanged(QWindow *window)
 {
-    for (int i = mActivated.size() - 1; i >= 0; --i) {
-        if (!mActivated.at(i) || mActivated.at(i) == window)
-            mActivated.removeAt(i);
+    QWidget *widget = widgetOf(window);
+    if (!takesTheKeyboard(widget))
+        return;
+    for (int i = mHadTheKeyboard.size() - 1; i >= 0; --i) {
+        if (!mHadTheKeyboard.at(i) || mHadTheKeyboard.at(i) == widget)
+            mHadTheKeyboard.removeAt(i);
     }
-    mActivated.append(window);
-    while (mActivated.size() > kRemembered)
-        mActivated.removeFirst();
+    mHadTheKeyboard.append(widget);
+    while (mHadTheKeyboard.size() > kRemembered)
+        mHadTheKeyboard.removeFirst();
 }
 
-QWidget *KeyboardHandBack::successor(const QWidget *closed) const
+QWidget *KeyboardHandBack::successor(const QWidget *closed, QWidget *parentWindow) const
 {
     QWidget *modal = QApplication::activeModalWidget();
     if (modal && modal != closed && modal->isVisible())
         return modal;
-    for (auto it = mActivated.crbegin(); it != mActivated.crend(); ++it) {
+    if (parentWindow && parentWindow != closed && parentWindow->isVisible() && !parentWindow->isMinimized())
+        return parentWindow;
+    for (auto it = mHadTheKeyboard.crbegin(); it != mHadTheKeyboard.crend(); ++it) {
         QWidget *window = it->data();
         if (window && window != closed && window->isVisible() && !window->isMinimized())
             return window;
@@ -123,20 +175,42 @@ QWidget *KeyboardHandBack::successor(const QWidget *closed) const
     return nullptr;
 }
 
-void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow)
+void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow,
+                                bool hadTheKeyboard)
 {
-    // Shown again meanwhile, or another window has the keyboard already (a window manager gave it).
+    // Shown again meanwhile.
     if (closed && closed->isVisible())
         return;
-    // A window the keyboard was given to that a modal window blocks (the platform activated the
-    // window below the box) counts as none.
-    QWidget *now = QApplication::activeWindow();
-    if (now && now != closed && now->isVisible() && !blockedByAModalWindow(now))
+    // Another window has the keyboard already (a window manager gave it, or the program another
+    // window). A window the keyboard was given to that a modal window blocks (the platform
+    // activated the window below the box) counts as none.
+    QWidget *ours = nullptr;
+    switch (keyboardOnTheXServer(&ours)) {
+    case KeyboardAt::AnotherProgram:
         return;
-    QWidget *next = successor(closed);
-    if (!next && parentWindow && parentWindow->isVisible())
-        next = parentWindow;
-    if (next)
+    case KeyboardAt::AWindowOfOurs:
+        if (ours != closed && ours->isVisible() && !blockedByAModalWindow(ours)) {
+            // The window system left the keyboard where it was while the program took another
+            // window for the active one (named so before the window system had given it the
+            // keyboard) that has now gone: Qt's active window follows the window system again,
+            // or the window's shortcuts (the function keys) would reach nothing.
+            if (QApplication::activeWindow() != ours && QGuiApplication::focusWindow() == ours->windowHandle())
+                QApplication::setActiveWindow(ours);
+            return;
+        }
+        break;
+    case KeyboardAt::Nowhere:
+        break;
+    case KeyboardAt::Unknown: {
+        if (!hadTheKeyboard)
+            return;
+        QWidget *now = QApplication::activeWindow();
+        if (now && now != closed && now->isVisible() && !blockedByAModalWindow(now))
+            return;
+        break;
+    }
+    }
+    if (QWidget *next = successor(closed, parentWindow))
         next->activateWindow();
 }
 

@@ -8,15 +8,23 @@
 //
 // One watcher per process, installed by the first session on the application: it sees every
 // window of the process (boxes made without a parent included, which no session window could
-// watch). It only reacts to a window (or dialog) that had the keyboard and is hidden by the
-// program; popups, tool tips and windows the user minimises are left alone, and nothing happens
-// while another visible window has the keyboard.
+// watch). It only reacts to a window (or dialog) hidden by the program; popups, tool tips and
+// windows the user minimises are left alone. Once the code that hid it has finished it looks where
+// the keyboard is: on an X display the X server is asked (Qt learns of a focus change only from
+// the events still on their way), elsewhere Qt's active window tells. Nothing happens while a
+// visible window of the program has it (Qt's active window is made that window again where Qt took
+// a window that has gone for the active one), nor while another program has it.
+//
+// The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
+// window's parent window, else to the window that last really had the keyboard (given it by the
+// window system, not a window the program merely showed in the background).
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
+class QWindow;
 
 namespace ScenorInternal {
 
@@ -28,21 +36,22 @@ public:
     // The process's watcher, or null before install().
     static KeyboardHandBack *instance();
 
-    // The window that takes the keyboard once closed has gone: a visible modal window, else the
-    // window shown or activated last before it that is still visible, else closed's parent window.
-    QWidget *successor(const QWidget *closed) const;
+    // The window that takes the keyboard once closed has gone: a visible modal window, else
+    // parentWindow (closed's parent window) while it is visible, else the window that had the
+    // keyboard last before closed and is still visible; null when there is none.
+    QWidget *successor(const QWidget *closed, QWidget *parentWindow) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit KeyboardHandBack(QObject *parent);
-    void activated(QWidget *window);
-    void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow);
+    void focusWindowChanged(QWindow *window);
+    void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow, bool hadTheKeyboard);
 
-    // The windows in the order they were shown or activated, the latest last; bounded, a window
-    // appears once.
-    QList<QPointer<QWidget>> mActivated;
+    // The windows in the order the window system gave them the keyboard, the latest last;
+    // bounded, a window appears once.
+    QList<QPointer<QWidget>> mHadTheKeyboard;
 };
 
 } // namespace ScenorInternal

@@ -1,6 +1,7 @@
 // The profile editor page offscreen: upper-casing, the name pattern and uniqueness, the invalid
 // field marker (checked by pixels), loading and saving every field, the proxy URL and its
 // exceptions, the connection test against the host simulator, and the further-server dialog.
+// On an X display without window manager, the connection test's box takes the keyboard.
 
 #include "defaultcominstance.h"
 #include "duravo.h"
@@ -11,10 +12,13 @@
 #include "newprofilepage.h"
 #include "screenhost.h"
 #include "startcentretestsupport.h"
+#include "xkeyboard.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTranslator>
 #include <QWizard>
@@ -71,6 +75,8 @@ private slots:
     void newProfileSavesEmptyFurtherServers();
     void languageChangeRecomposesTexts();
     void connectionTestAgainstHostAndPoolShutDown();
+    void connectionTestOnAnXDisplayWithoutWindowManager();
+    void connectionTestTakesTheKeyboard();
     void furtherServerDialogShowsTemplates();
     void furtherServerDialogStoresOwnEntries();
 
@@ -526,6 +532,51 @@ void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
     QCOMPARE(page.findChildren<MultiserverComTestDlg *>().size(), 2);
     for (MultiserverComTestDlg *each : page.findChildren<MultiserverComTestDlg *>())
         QTRY_VERIFY_WITH_TIMEOUT(!each->getQueue() || each->getList()->count() >= 3, 20000);
+}
+
+void TestNewProfilePage::connectionTestOnAnXDisplayWithoutWindowManager()
+{
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("connectionTestTakesTheKeyboard"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The first-start wizard's connection test asked for with Return on its button: the box that
+// opens has the keyboard, so that the next Return closes it instead of pressing the button again.
+void TestNewProfilePage::connectionTestTakesTheKeyboard()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process connectionTestOnAnXDisplayWithoutWindowManager starts");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
+    ZavHostSim::ScreenHost host;
+    QVERIFY(host.start(0, true));
+    auto hasTheKeyboard = [](QWidget *window) {
+        return window->isVisible() && ZavTest::xInputFocus() == window->winId()
+               && QGuiApplication::focusWindow() == window->windowHandle();
+    };
+    QWizard wizard;
+    auto *page = new NewProfilePage(true);
+    wizard.addPage(page);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&wizard), 20000);
+    page->lineMLTSRVIP1->setText(QStringLiteral("127.0.0.1"));
+    page->lineMLTSRVPORT1->setText(QString::number(host.port()));
+    QVERIFY(page->comTestButton->isEnabled());
+    page->comTestButton->setFocus();
+    QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<MultiserverComTestDlg *>().size(), 1, 20000);
+    MultiserverComTestDlg *dialog = page->findChildren<MultiserverComTestDlg *>().first();
+    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(dialog), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->getList()->count() >= 3, 20000);
+    QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(page->findChildren<MultiserverComTestDlg *>().size(), 1);
+    QCOMPARE(host.requestCount(), 1);
 }
 
 void TestNewProfilePage::furtherServerDialogShowsTemplates()

@@ -12,6 +12,7 @@
 #include "processtree.h"
 #include "pseudoterminal.h"
 #include "logfilethread.h"
+#include "logondialog.h"
 #include "zavaction.h"
 #include "zavdynamicpanel.h"
 #include "zavdataitem.h"
@@ -1306,13 +1307,17 @@ void tst_DemoPrograms::sessionLogonRefusedTypedAhead()
             auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
             passwordWhenAskedAgain = password ? password->text() : QStringLiteral("(no password field)");
             loginsWhenAskedAgain = demo.services()->sessionHost()->loginCount();
-            // The user types the right password now, a clock tick after the dialog asked again.
-            const qint64 now = QWindowSystemInterfacePrivate::eventTime.elapsed();
-            while (QWindowSystemInterfacePrivate::eventTime.elapsed() <= now)
-                QThread::yieldCurrentThread();
+            // The user types the right password now, once the refusal was read: stamped after the
+            // first moment of the question, whose keys it does not take.
+            auto *logon = qobject_cast<LogonDialog *>(dialog);
+            const unsigned long typed = logon->askedAt() + LogonDialog::kReadingMoment + 1;
             if (password)
                 password->setFocus();
-            queueKeys(dialog->windowHandle(), {d, e, m, o, enter});
+            for (const auto &key : {d, e, m, o, enter}) {
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        dialog->windowHandle(), typed, type, key.first, Qt::NoModifier, key.second);
+            }
         }
         return true;
     });

@@ -175,14 +175,22 @@ bool LogonDialog::isAsking() const
     return askLoop != nullptr;
 }
 
+unsigned long LogonDialog::askedAt() const
+{
+    return askedSince;
+}
+
 // As exec() runs a dialog, except that an accepted page keeps the window on screen (done()), and
 // that a window on screen becomes modal where it is. It never goes and comes back for that: a
 // window mapped, unmapped and mapped again faster than the window manager handles it can stay
 // off the screen for good (openbox manages it for the first map, withdraws it for the unmap, and
 // the second map request is lost), while the modal loop waits for an answer nobody can give.
-int LogonDialog::ask()
+int LogonDialog::ask(bool afterRefusal)
 {
     askedSince = windowSystemTime();
+    keysTakenAfter = askedSince;
+    if (afterRefusal && askedSince != 0)
+        keysTakenAfter = askedSince + kReadingMoment;
     setResult(0);
     if (!isVisible()) {
         setAttribute(Qt::WA_ShowModal, true);
@@ -206,10 +214,27 @@ int LogonDialog::ask()
     if (!self)
         return QDialog::Rejected;
     askLoop = nullptr;
+    // The page is read as it stood when accepted: keys typed after the Enter that accepted it
+    // ("2 Enter" for the first screen), which the window system may deliver in one go with the
+    // Enter, reach the fields before the loop has ended, and never belong to the answer.
+    const QList<QLineEdit *> fields = inputFields();
+    if (result() == QDialog::Accepted && answer.size() == fields.size()) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i)->text() != answer.at(i))
+                fields.at(i)->setText(answer.at(i));
+        }
+    }
+    answer.clear();
     // Shown again by the progress calls, the window is no modal one (as after exec()).
     if (!isVisible())
         setAttribute(Qt::WA_ShowModal, false);
     return result();
+}
+
+QList<QLineEdit *> LogonDialog::inputFields() const
+{
+    return {ui->lineStdUser, ui->lineStdPassword, ui->lineNumericUser, ui->lineEditOldPW, ui->lineEditNewPW,
+            ui->lineEditNewPWVerify};
 }
 
 void LogonDialog::endAsking()
@@ -222,8 +247,16 @@ void LogonDialog::endAsking()
 
 // Keys typed before the dialog asked are not its answer: they belong to what the user saw then
 // (the logon that was running, typed ahead of its outcome). The window system may deliver them
-// only once the dialog asks again, after a refusal that came at once; they never go into it. The
-// Escape key is the exception: it still cancels, as it does while the logon runs.
+// only once the dialog asks again, after a refusal that came at once; they never go into it. Nor do
+// the keys of the first moment of a question after a refusal: a host on the local network refuses
+// between two keys of a typist, so that the keys typed ahead for what comes after the logon
+// ("2 Enter" for the stock list) would come after the question and make a second logon with "2"
+// as its password, a step towards a lock-out the user never saw. Half a second: the two or three
+// keys a practised typist has typed after the Enter (100 to 200 ms a key) fall within it, and no
+// one reads a refusal and begins to type an answer sooner (a mere reaction to something new on the
+// screen takes a quarter of a second). The window system's clock decides, as it stamps the keys
+// when they are typed, however late the program reads them. The Escape key is the exception: it
+// still cancels, as it does while the logon runs.
 void LogonDialog::watchTypedKeys()
 {
     installEventFilter(this);
@@ -236,7 +269,7 @@ bool LogonDialog::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) && askLoop) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Escape && stampedBy(key->timestamp(), askedSince)) {
+        if (key->key() != Qt::Key_Escape && stampedBy(key->timestamp(), keysTakenAfter)) {
             // An overridden shortcut lets the key come as a key press, which goes here too.
             event->accept();
             return true;
@@ -259,6 +292,9 @@ void LogonDialog::done(int result)
     }
     setAttribute(Qt::WA_ShowModal, false);
     setResult(result);
+    answer.clear();
+    for (QLineEdit *field : inputFields())
+        answer << field->text();
     endAsking();
     emit accepted();
     emit finished(result);
@@ -303,8 +339,11 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
             ui->lineStdPassword->setFocus();
     }
 
+    // The host's answer to a logon or to a password change comes with its state or message.
+    bool afterRefusal = !state.isEmpty() || !message.isEmpty();
     for (;;) {
-        const int result = ask();
+        const int result = ask(afterRefusal);
+        afterRefusal = false;
         if (result != QDialog::Accepted)
             return result;
 
@@ -320,6 +359,7 @@ int LogonDialog::requestLogonData(QString &user, QString &password, QString &sta
                 // still is a refusal.
                 showError(answer.isEmpty() ? tr("The host refused the password change.") : answer);
                 ui->buttonError->setVisible(!errorDetails.isEmpty());
+                afterRefusal = true;
                 continue;
             }
             errorDetails.clear();

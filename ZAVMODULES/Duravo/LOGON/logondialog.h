@@ -12,7 +12,10 @@
 // until the caller hides it: a window that went and came back would lose to other windows the keys
 // a user types meanwhile. Accepting does nothing while the dialog asks for nothing. The window, once
 // on screen, stays mapped while it asks again: it becomes modal where it is. Keys typed before the
-// dialog began to ask (delivered late, after a refusal that came at once) never go into it.
+// dialog began to ask (delivered late, after a refusal that came at once) never go into it; nor,
+// when it asks again after a refusal, the keys of the first moment after it asks (kReadingMoment),
+// too short for anyone to have read the refusal: they were typed ahead for what comes after a
+// logon.
 
 #include "duravo_export.h"
 
@@ -24,6 +27,7 @@
 
 class QEventLoop;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QGroupBox;
 class QTimeLine;
@@ -65,6 +69,13 @@ public:
     LogonType getLogonType() const;
     // True while requestLogonData waits for the user's input.
     bool isAsking() const;
+    // The window system's time (the clock of its key events' stamps, in ms) when the dialog last
+    // began to ask; 0 where the window system gave none.
+    unsigned long askedAt() const;
+
+    // How long after a question that follows a refusal its keys are not taken, in ms of the
+    // window system's clock.
+    static constexpr int kReadingMoment = 500;
 
     // Asked when the user closes the window: true lets it close. The default is a question box;
     // tests install an answer. An empty function restores the question box.
@@ -96,10 +107,12 @@ private slots:
 
 private:
     void showError(const QString &text);
-    // The modal loop of one question; the result of the page (Accepted or not).
-    int ask();
+    // The modal loop of one question; the result of the page (Accepted or not). afterRefusal: the
+    // question follows the host's refusal (or its answer to a password change).
+    int ask(bool afterRefusal);
     void endAsking();
     void watchTypedKeys();
+    QList<QLineEdit *> inputFields() const;
 
     Ui::LogonDialog *ui;
     QTimeLine *slideTimeLine;
@@ -120,4 +133,8 @@ private:
     QEventLoop *askLoop = nullptr;
     // The window system's time when the dialog last began to ask.
     unsigned long askedSince = 0;
+    // Keys stamped at or before this time do not go into the question.
+    unsigned long keysTakenAfter = 0;
+    // The texts of the input fields when the page was accepted.
+    QStringList answer;
 };

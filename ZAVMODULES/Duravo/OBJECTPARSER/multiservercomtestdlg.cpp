@@ -58,6 +58,10 @@ void MultiserverComTestDlg::setConnectionInfo(const QString &host, const QString
 void MultiserverComTestDlg::open()
 {
     show();
+    // The user asked for it: it takes the keyboard, as a window manager gives it to a window the
+    // user opened. Without one nothing else would, and a Return meant to close it would go to
+    // the window below (the wizard's "Connection test" button, which opens another one).
+    activateWindow();
     performTest();
 }
 

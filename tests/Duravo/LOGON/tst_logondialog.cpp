@@ -8,6 +8,7 @@
 #include "infodialog.h"
 #include "logonlineedit.h"
 #include "logontestsupport.h"
+#include "xkeyboard.h"
 #include "passwordchangerequest.h"
 #include "zavconfig.h"
 #include "zavkeyboardbuffer.h"
@@ -16,7 +17,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -53,6 +57,11 @@ private slots:
     void asksAgainWhereItIs_data();
     void asksAgainWhereItIs();
     void keysTypedBeforeAskingAgain();
+    void keysOfTheFirstMomentAfterARefusal_data();
+    void keysOfTheFirstMomentAfterARefusal();
+    void keysAfterTheAcceptingEnterInOneGo();
+    void refusedAtOnceOnAnXDisplay();
+    void refusedAtOnceTypedThroughTheXServer();
     void errorLineFramesOnlyAMessage();
 
     void expiredPassword_data();
@@ -416,6 +425,17 @@ void queueKeys(QWindow *window, const QList<QPair<Qt::Key, QString>> &keys)
     }
 }
 
+// The same, stamped by the window system at the given time.
+void queueKeysAt(QWindow *window, unsigned long stamp, const QList<QPair<Qt::Key, QString>> &keys)
+{
+    for (const auto &key : keys) {
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, stamp, QEvent::KeyPress, key.first, Qt::NoModifier, key.second);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, stamp, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
+    }
+}
+
 } // namespace
 
 // The dialog left on screen by the progress calls (shown before the first question, or kept while
@@ -507,11 +527,9 @@ void tst_LogonDialog::keysTypedBeforeAskingAgain()
     driver.when([this] { return isModal() && QWindowSystemInterface::windowSystemEventsQueued() == 0; },
                 [&] {
                     passwordSeen = edit("lineStdPassword")->text();
-                    // Typed once the dialog asks: a clock tick after it began to ask.
-                    const qint64 asking = QWindowSystemInterfacePrivate::eventTime.elapsed();
-                    while (QWindowSystemInterfacePrivate::eventTime.elapsed() <= asking)
-                        QThread::yieldCurrentThread();
-                    queueKeys(dialog->windowHandle(), {n, e, w, enter});
+                    // Typed once the dialog asks and the user has read the refusal.
+                    queueKeysAt(dialog->windowHandle(), dialog->askedAt() + LogonDialog::kReadingMoment + 1,
+                                {n, e, w, enter});
                 });
     QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
     QVERIFY(driver.done());
@@ -519,6 +537,175 @@ void tst_LogonDialog::keysTypedBeforeAskingAgain()
     QCOMPARE(accepted.count(), 2);
     QCOMPARE(user, QStringLiteral("demo"));
     QCOMPARE(password, QStringLiteral("new"));
+}
+
+// A host on the local network refuses within a millisecond, between two keys of a typist: the keys
+// typed ahead for what comes after the logon ("2 Enter" for the stock list) come after the question
+// began. Those of its first moment, too short for anyone to have read the refusal, do not go into
+// it (no second logon with "2" as its password); the keys after it do, and the first question
+// takes its keys at once. The keys are stamped by the window system's clock, relative to the
+// moment the dialog began to ask.
+void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("password");
+    const int moment = LogonDialog::kReadingMoment;
+    QTest::newRow("refused within 1 ms, 2 Enter typed 9 and 19 ms into the question") << true << 9 << 19 << "new";
+    QTest::newRow("refused, 2 Enter at the end of the first moment") << true << moment - 1 << moment << "new";
+    QTest::newRow("refused, 2 Enter once the first moment is over") << true << moment + 1 << moment + 2 << "2";
+    QTest::newRow("the first question, 2 Enter 1 and 2 ms into it") << false << 1 << 2 << "2";
+}
+
+void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal()
+{
+    QFETCH(bool, refused);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, password);
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    const QPair<Qt::Key, QString> two{Qt::Key_2, QStringLiteral("2")}, enter{Qt::Key_Return, QStringLiteral("\r")},
+        n{Qt::Key_N, QStringLiteral("n")}, e{Qt::Key_E, QStringLiteral("e")}, w{Qt::Key_W, QStringLiteral("w")};
+    QString user = QStringLiteral("demo");
+    QString typed, state, message;
+    if (refused) {
+        Driver logon;
+        logon.when([this] { return isModal(); },
+                   [this] {
+                       edit("lineStdPassword")->setFocus();
+                       QTest::keyClicks(edit("lineStdPassword"), QStringLiteral("wrong"));
+                       QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
+                   });
+        QCOMPARE(dialog->requestLogonData(user, typed, state, message, QStringList()), 1);
+        QVERIFY(logon.done());
+        QCOMPARE(typed, QStringLiteral("wrong"));
+        dialog->startLogonProgress();
+        dialog->stopLogonProgress(false);
+        state = QStringLiteral("AUTH_FAIL");
+        message = QStringLiteral("User or password wrong");
+    }
+    QString typedAhead = QStringLiteral("(not asked)");
+    Driver driver;
+    driver.when([this] { return isModal() && QWindowSystemInterface::windowSystemEventsQueued() == 0; },
+                [&] {
+                    edit("lineStdPassword")->setFocus();
+                    const unsigned long asked = dialog->askedAt();
+                    QWindow *window = dialog->windowHandle();
+                    queueKeysAt(window, asked + first, {two});
+                    queueKeysAt(window, asked + second, {enter});
+                    // Read by the dialog as the window system delivers them.
+                    QVERIFY(QTest::qWaitFor([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }, 20000));
+                    typedAhead = edit("lineStdPassword")->text();
+                    // The user's own answer, typed once the refusal was read.
+                    if (dialog->isAsking())
+                        queueKeysAt(window, asked + LogonDialog::kReadingMoment + 10, {n, e, w, enter});
+                });
+    QCOMPARE(dialog->requestLogonData(user, typed, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(typed, password);
+    QCOMPARE(typedAhead, password == QLatin1String("2") ? QStringLiteral("2") : QString());
+    QCOMPARE(user, QStringLiteral("demo"));
+}
+
+// "wrong Enter 2 Enter" read in one go (a busy machine reads the keys typed meanwhile together):
+// the page is the answer as it stood at the Enter; the keys after it, typed for what comes after
+// the logon, are not part of it.
+void tst_LogonDialog::keysAfterTheAcceptingEnterInOneGo()
+{
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    const QPair<Qt::Key, QString> w{Qt::Key_W, QStringLiteral("w")}, r{Qt::Key_R, QStringLiteral("r")},
+        o{Qt::Key_O, QStringLiteral("o")}, n{Qt::Key_N, QStringLiteral("n")}, g{Qt::Key_G, QStringLiteral("g")},
+        two{Qt::Key_2, QStringLiteral("2")}, enter{Qt::Key_Return, QStringLiteral("\r")};
+    Driver driver;
+    driver.when([this] { return isModal(); },
+                [this, w, r, o, n, g, two, enter] {
+                    edit("lineStdPassword")->setFocus();
+                    queueKeys(dialog->windowHandle(), {w, r, o, n, g, enter, two, enter});
+                });
+    QString user = QStringLiteral("demo");
+    QString password, state, message;
+    QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+    QVERIFY(driver.done());
+    QCOMPARE(user, QStringLiteral("demo"));
+    QCOMPARE(password, QStringLiteral("wrong"));
+}
+
+void tst_LogonDialog::refusedAtOnceOnAnXDisplay()
+{
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("refusedAtOnceTypedThroughTheXServer"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The same typed through an X server (xdotool, 10 ms a key), whose clock stamps the keys, against a
+// caller that asks again within a millisecond of the refused logon: "demo Tab wrong Enter 2 Enter"
+// make one logon, and the password typed once the refusal was read makes the second.
+void tst_LogonDialog::refusedAtOnceTypedThroughTheXServer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process refusedAtOnceOnAnXDisplay starts");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
+    // The X server's time now, asked in a round trip.
+    auto serverTime = [] {
+        return static_cast<unsigned long>(reinterpret_cast<quintptr>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForScreen(QByteArrayLiteral("gettimestamp"),
+                                                                                QGuiApplication::primaryScreen())));
+    };
+    for (int round = 1; round <= 3; ++round) {
+        dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr,
+                                               LogonDialog::Standard);
+        QProcess typist;
+        typist.setProcessChannelMode(QProcess::MergedChannels);
+        auto type = [&](const QString &keys) {
+            typist.start(xdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("10")}
+                                      + keys.split(QLatin1Char(' ')));
+        };
+        Driver first(120000);
+        first.when([this] {
+            return isModal() && QGuiApplication::focusWindow() == dialog->windowHandle()
+                   && ZavTest::xInputFocus() == dialog->winId();
+        },
+                   [&] {
+                       edit("lineStdUser")->setFocus();
+                       type(QStringLiteral("d e m o Tab w r o n g Return 2 Return"));
+                   });
+        QString user, password, state, message;
+        QStringList logons;
+        QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+        QVERIFY(first.done());
+        logons << password;
+        // Refused at once.
+        dialog->startLogonProgress();
+        dialog->stopLogonProgress(false);
+        state = QStringLiteral("AUTH_FAIL");
+        message = QStringLiteral("User or password wrong");
+        QString typedAhead = QStringLiteral("(not asked)");
+        Driver second(120000);
+        // Once the typist has ended, all its keys have been read, and the user has read the
+        // refusal: the right password.
+        second.when([&] {
+            return isModal() && typist.state() == QProcess::NotRunning
+                   && QWindowSystemInterface::windowSystemEventsQueued() == 0
+                   && serverTime() - dialog->askedAt() > unsigned(LogonDialog::kReadingMoment);
+        },
+                    [&] {
+                        QCoreApplication::processEvents();
+                        typedAhead = edit("lineStdPassword")->text();
+                        type(QStringLiteral("n e w Return"));
+                    });
+        QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
+        QVERIFY2(second.done(), qPrintable(QStringLiteral("round %1: asked again, no more").arg(round)));
+        logons << password;
+        QVERIFY(typist.state() == QProcess::NotRunning || typist.waitForFinished(60000));
+        QCOMPARE(typedAhead, QString());
+        QCOMPARE(logons, QStringList({"wrong", "new"}));
+        QCOMPARE(user, QStringLiteral("demo"));
+        dialog.reset();
+    }
 }
 
 // Expired password ---------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QDomDocument>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMutex>
@@ -33,6 +34,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <chrono>
@@ -112,6 +114,7 @@ private slots:
     void loginReplies();
     void wrongThenRightPassword();
     void cancelledLogon();
+    void keysTypedAheadIntoTheQuestionAfterARefusal();
     void transportHostAnswersTheLogon_data();
     void transportHostAnswersTheLogon();
     void endDuringTheMatrixBuild_data();
@@ -363,6 +366,78 @@ void tst_TLSPlugin::wrongThenRightPassword()
     QVERIFY(log.contains(QStringLiteral("Login result ok: ")));
     for (const char *secret : {"wrong", "hangup", "right"})
         QVERIFY2(!log.contains(QStringLiteral("<PASS>%1").arg(QLatin1String(secret))), secret);
+}
+
+// The host refuses within a millisecond of the logon, between two keys of a user who typed
+// "demo Tab wrong Enter 2 Enter" in one go: the "2 Enter" typed for what comes after the logon
+// reach the question asked again within its first moment. The host gets no second logon with
+// "2"; the password typed once the refusal was read makes the second one.
+void tst_TLSPlugin::keysTypedAheadIntoTheQuestionAfterARefusal()
+{
+    answerLogin(QStringLiteral("right"), "<Response></Response>");
+    using Key = QPair<Qt::Key, QString>;
+    auto type = [](QWindow *window, unsigned long stamp, const QList<Key> &keys) {
+        for (const Key &key : keys) {
+            for (QEvent::Type event : {QEvent::KeyPress, QEvent::KeyRelease})
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    window, stamp, event, key.first, Qt::NoModifier, key.second);
+        }
+    };
+    auto word = [](const QString &text) {
+        QList<Key> keys;
+        for (QChar c : text)
+            keys << Key{Qt::Key(QKeySequence(QString(c)).operator[](0)), QString(c)};
+        return keys;
+    };
+    const Key enter{Qt::Key_Return, QStringLiteral("\r")};
+    int asked = 0;
+    unsigned long firstAsked = 0;
+    unsigned long secondAsked = 0;
+    QTimer user;
+    user.setInterval(5);
+    connect(&user, &QTimer::timeout, [&] {
+        LogonDialog *dialog = mSession->logonDialog();
+        if (!dialog || !dialog->isAsking() || QApplication::activeModalWidget() != dialog
+            || QWindowSystemInterface::windowSystemEventsQueued() != 0)
+            return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdUser"));
+        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
+        if (asked == 0) {
+            asked = 1;
+            firstAsked = dialog->askedAt();
+            name->setText(QStringLiteral("demo"));
+            password->setFocus();
+            type(dialog->windowHandle(), firstAsked + 1, word(QStringLiteral("wrong")) << enter);
+        } else if (asked == 1 && dialog->askedAt() != firstAsked) {
+            asked = 2;
+            const unsigned long again = secondAsked = dialog->askedAt();
+            // Typed ahead 10 ms a key after the Enter, the refusal having come within 1 ms.
+            type(dialog->windowHandle(), again + 9, {Key{Qt::Key_2, QStringLiteral("2")}});
+            type(dialog->windowHandle(), again + 19, {enter});
+            // The user's answer once the refusal was read.
+            type(dialog->windowHandle(), again + LogonDialog::kReadingMoment + 10, word(QStringLiteral("right")) << enter);
+        } else if (asked == 2 && dialog->askedAt() != secondAsked) {
+            // Asked a third time: the user gives up.
+            asked = 3;
+            dialog->reject();
+        }
+    });
+    user.start();
+    mSession->startInstance();
+    user.stop();
+    QStringList passwords;
+    for (const QByteArray &request : mAnswers->requests) {
+        QDomDocument document;
+        document.setContent(request);
+        passwords << document.documentElement()
+                         .firstChildElement(QStringLiteral("Request"))
+                         .firstChildElement(QStringLiteral("PARM"))
+                         .firstChildElement(QStringLiteral("PASS"))
+                         .text();
+    }
+    QCOMPARE(passwords, QStringList({"wrong", "right"}));
+    QCOMPARE(asked, 2);
+    QVERIFY(mSession->widgetStorage());
 }
 
 void tst_TLSPlugin::cancelledLogon()

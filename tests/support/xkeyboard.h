@@ -1,0 +1,99 @@
+#pragma once
+// Keyboard tests on an X display without window manager: a test function of this executable run
+// again in a process of its own on a virtual display (Xvfb), and the X server asked where the
+// keyboard is. A test that calls xInputFocus links xcb.
+
+#include "testsupport.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace ZavTest {
+
+// Runs function (all its rows) of this executable on a virtual display of its own on Qt's xcb
+// platform. Empty when it passed; otherwise what it said (its FAIL lines and their locations) or
+// why it did not run. skipped is set when Xvfb is not installed.
+inline QString runOnAVirtualDisplay(const QString &function, bool *skipped)
+{
+    *skipped = false;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        *skipped = true;
+        return QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    QProcess display;
+    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    if (displayName.isEmpty())
+        return QStringLiteral("the virtual display did not start");
+    QProcess test;
+    test.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    test.setProcessEnvironment(environment);
+    test.start(QCoreApplication::applicationFilePath(), {function});
+    QString result;
+    if (!test.waitForStarted()) {
+        result = QStringLiteral("the test did not start");
+    } else {
+        const bool ended = test.waitForFinished(300000);
+        const QByteArray output = test.readAll();
+        if (!ended) {
+            test.kill();
+            test.waitForFinished(30000);
+        }
+        QStringList said;
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
+                || line.startsWith("   Expected") || line.startsWith("SKIP"))
+                said << QString::fromUtf8(line);
+        if (!ended)
+            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
+        else if (test.exitStatus() != QProcess::NormalExit || test.exitCode() != 0 || output.contains("SKIP"))
+            said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
+        result = said.join(QLatin1Char('\n'));
+    }
+    display.terminate();
+    display.waitForFinished(30000);
+    return result;
+}
+
+// The window that has the keyboard on the X server of this process's display, asked in a round
+// trip (Qt's own view follows the focus events still on their way): 0 for none or the root
+// window, and when the process is not on X.
+inline quint32 xInputFocus()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    auto *connection = static_cast<xcb_connection_t *>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+    if (!connection)
+        return 0;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return 0;
+    quint32 focus = reply->focus;
+    std::free(reply);
+    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
+         xcb_screen_next(&screen)) {
+        if (screen.data->root == focus)
+            focus = 0;
+    }
+    return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : focus;
+}
+
+} // namespace ZavTest
