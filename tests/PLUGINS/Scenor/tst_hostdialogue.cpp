@@ -1009,6 +1009,14 @@ void tst_HostDialogue::clientTransformation()
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(widgets.at(1).at(0).value<QWidget *>())->getDisplayFileName(),
              QStringLiteral("XDSP2"));
     QVERIFY(session->getUserProfileData().isEmpty());
+    // A style sheet only in front of the data is none: the sheet is emptied, the transformation
+    // fails and is reported.
+    mHost.sendToSessions(QByteArray("<KRT><fileXSLtoTC>") + kSheet
+                         + "</fileXSLtoTC><DataOut d=\"XDSP3\" f=\"XF3\"></DataOut></KRT>");
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
+    QVERIFY(session->getTransformationStylesheet().isEmpty());
+    QCOMPARE(widgets.size(), 2);
 }
 
 void tst_HostDialogue::failedTransformationReportsAndClears()
