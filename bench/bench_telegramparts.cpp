@@ -1,17 +1,24 @@
 // The parts of a display telegram of 3,000 objects (a user profile and the runtime information in
 // front of the objects, a dynamic display behind them), read as the GUI session reads them, with
 // a handler behind that keeps nothing (the object parser's share is the same either way):
-// - taken as the one reading meets them (ZAVTelegramParts, the session's way now);
+// - the session's way now: the runtime information, the user profile and the dynamic display cut
+//   out of the bytes (ZAVXml::getRawXmlElementPart, XSLModule::getXmlAttribute), then one reading
+//   of the telegram with the dynamic display kept from the handler behind and the display's key
+//   noted (ZAVTelegramParts);
 // - as at 3c2dfc8 (frozen copy in reference/): the runtime information and the dynamic display
 //   cut out of the text by searching their tags, the dynamic display cut out of the text that is
 //   read, the user profile kept by a handler in front.
-// Both give the same parts (checked before the run). The same for a telegram without any part
+// Both give the same parts (checked before the run; the user profile compared as the bytes the
+// reference's reading met). The same for a telegram without any part
 // (the second argument 0).
 
 #include "pairratios.h"
 #include "reference/telegramcut_3c2dfc8.h"
 
+#include "dynamicdisplay.h"
+#include "xslmodule.h"
 #include "zavtelegramparts.h"
+#include "zavxml.h"
 #include "zavxmlreader.h"
 
 #include <QCoreApplication>
@@ -54,12 +61,6 @@ struct Taken
     QByteArray profile;
 };
 
-QString runTimeText(const QDomDocument &info, const char *name)
-{
-    const QDomNodeList found = info.documentElement().elementsByTagName(QLatin1String(name));
-    return found.isEmpty() ? QString() : found.at(0).toElement().text();
-}
-
 QByteArray profileText(const QDomDocument &profile)
 {
     QString text;
@@ -70,32 +71,39 @@ QByteArray profileText(const QDomDocument &profile)
     return text.toUtf8();
 }
 
+QByteArray rawPart(const QByteArray &data, const char *name, bool withTags, bool unescape = false)
+{
+    int position = 0;
+    const QByteArray part = ZAVXml::getRawXmlElementPart(data, QLatin1String(name), position, withTags, unescape);
+    return position < 0 ? QByteArray() : part;
+}
+
 Taken takenWhileRead(const QByteArray &text)
 {
     Taken taken;
+    // As the session asks with its client-side transformation on.
+    if (text.contains("<DataOut"))
+        std::abort();
+    taken.profile = rawPart(text, "USRPRF", true);
+    const QByteArray info = rawPart(text, "RUNTIMEINFO", true);
+    if (!info.isEmpty()) {
+        taken.longFormat = QString::fromUtf8(rawPart(info, "dateFormatLong", false, true));
+        taken.allowed = QString::fromUtf8(rawPart(info, "jobCharSet", false, true) + '\n');
+    }
+    if (text.contains("<DynDisplay")) {
+        const QByteArray element = rawPart(text, "DynDisplay", true);
+        int position = 0;
+        const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
+        taken.folder = position < 0 ? QString() : QString::fromUtf8(folder);
+        taken.dynamic = rawPart(text, "DynDisplay", false);
+    }
     QXmlDefaultHandler next;
     ZAVTelegramParts parts(&next);
-    parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
-    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
-    parts.take(QStringLiteral("DynDisplay"),
-               ZAVTelegramParts::Element | ZAVTelegramParts::Content | ZAVTelegramParts::Hidden);
-    // As the session asks with its client-side transformation on: data to transform may not be
-    // there, the runtime information may.
-    if (ZAVTelegramParts::mayHold(text, QStringLiteral("DataOut")))
-        std::abort();
-    if (ZAVTelegramParts::mayHold(text, QStringLiteral("RUNTIMEINFO"))) {
-        parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] {
-            const QDomDocument info = parts.document(QStringLiteral("RUNTIMEINFO"));
-            taken.longFormat = runTimeText(info, "dateFormatLong");
-            taken.allowed = runTimeText(info, "jobCharSet") + QLatin1Char('\n');
-            return true;
-        });
-    }
+    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
+    DynamicDisplay::takeDisplayKey(parts);
     if (!ZAVXmlReader::read(&parts, text))
         std::abort();
-    taken.profile = profileText(parts.document(QStringLiteral("USRPRF")));
-    taken.dynamic = parts.content(QStringLiteral("DynDisplay"));
-    taken.folder = parts.attributes(QStringLiteral("DynDisplay")).value(QStringLiteral("folder"));
+    benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts).displayFileName);
     return taken;
 }
 
@@ -154,8 +162,12 @@ int main(int argc, char **argv)
         const QByteArray text = telegram(3000, parts);
         const Taken a = takenWhileRead(text);
         const Taken b = cutFromTheText(text);
+        const QByteArray profile = TelegramCut3c2dfc8::rawElement(text, QStringLiteral("USRPRF"));
+        QDomDocument read;
+        if (!profile.isEmpty() && !read.setContent(profile))
+            return 1;
         if (a.longFormat != b.longFormat || a.allowed != b.allowed || a.dynamic != b.dynamic || a.folder != b.folder
-            || a.profile != b.profile) {
+            || a.profile != profile || profileText(read) != b.profile) {
             fprintf(stderr, "the two ways give different parts\n");
             return 1;
         }

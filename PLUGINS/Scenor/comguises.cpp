@@ -239,11 +239,6 @@ public:
     QByteArray transformationStylesheet;
     QByteArray parseInput;
     QByteArray userProfileData;
-    QDomDocument userProfileDocument;
-    // The parts beside the display come with the telegram the object parser reads; after a
-    // client-side transformation that is the transformation's output, and they are taken from the
-    // received payload instead.
-    bool partsFromParsedTelegram = true;
     QByteArray dynamicDisplayData;
     QString dynamicDisplayFolder;
     // The "DynDisplay" element of the last display, with its tags, and what the dynamic display
@@ -1116,34 +1111,14 @@ QString convertDateFormat(QString text)
     return text;
 }
 
-// The parts a display telegram may carry besides the display, taken as the one reading of the
-// telegram meets them: markup in a comment or a CDATA section is no part. The dynamic display is
-// not handed to the object parser: the session lays it over the built display itself.
-void takeDisplayParts(ZAVTelegramParts &parts)
+// The element of that name with its tags (or, without, its content), the first in the bytes of the
+// telegram as the format agreed with the host places it; empty when there is none or it is not
+// closed.
+QByteArray rawPart(const QByteArray &data, const char *name, bool withTags, bool unescape = false)
 {
-    parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
-    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
-    parts.take(QStringLiteral("DynDisplay"),
-               ZAVTelegramParts::Element | ZAVTelegramParts::Content | ZAVTelegramParts::Hidden);
-}
-
-// The text of the first element of that name below the runtime information (any depth).
-QString runTimeText(const QDomDocument &info, const char *name)
-{
-    const QDomNodeList found = info.documentElement().elementsByTagName(QLatin1String(name));
-    return found.isEmpty() ? QString() : found.at(0).toElement().text();
-}
-
-// The text of a profile document, as the session keeps it beside the document.
-QByteArray textOf(const QDomDocument &profile)
-{
-    if (profile.isNull())
-        return QByteArray();
-    QString text;
-    QTextStream stream(&text);
-    profile.documentElement().save(stream, -1);
-    stream.flush();
-    return text.toUtf8();
+    int position = 0;
+    const QByteArray part = ZAVXml::getRawXmlElementPart(data, QLatin1String(name), position, withTags, unescape);
+    return position < 0 ? QByteArray() : part;
 }
 
 ZAVSubDisplay *subDisplayOf(QObject *object)
@@ -1269,16 +1244,32 @@ void COMGUISES::handleTelegram(const COMData &data)
     if (LogModule::getCurrentLevel() >= DEBUG)
         SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
+    d->parseInput.clear();
     d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
+
+    // The parts beside the display are found in the bytes of the payload, before anything of it
+    // is read, as the format agreed with the host places them: the first occurrence counts.
+    if (d->clientTransformation && payload.contains("<DataOut")) {
+        if (!transformTelegram(payload))
+            return;
+    } else {
+        d->parseInput = payload;
+    }
+    d->userProfileData = rawPart(payload, "USRPRF", true);
+    updateRunTimeInfo(data);
+    SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
     d->dynamicDisplayFolder.clear();
-    d->userProfileData.clear();
-    d->userProfileDocument = QDomDocument();
-    d->partsFromParsedTelegram = true;
-    // One reading of the payload decides whether it carries data to transform and takes the
-    // parts beside the display; a payload without such data is the display itself, built in that
-    // same reading (parseXmlInputSource).
-    d->parseInput = payload;
+    if (payload.contains("<DynDisplay")) {
+        const QByteArray element = rawPart(payload, "DynDisplay", true);
+        int position = 0;
+        const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
+        d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
+        d->dynamicDisplayElement = element;
+        d->dynamicDisplayData = rawPart(payload, "DynDisplay", false);
+        if (!d->dynamicDisplayData.isEmpty())
+            SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
+    }
     parseXmlInputSource();
 }
 
@@ -1295,16 +1286,21 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     emit changeSessionStates(d->state);
 }
 
-bool COMGUISES::transformTelegram(const ZAVTelegramParts &parts)
+bool COMGUISES::transformTelegram(const QByteArray &payload)
 {
     LogTime *watch = GetLogTime(d->sessionId);
     SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
+    QByteArray dataOut;
     try {
-        const QByteArray dataOut = parts.element(QStringLiteral("DataOut"));
-        // A style sheet only in front of the data leaves none; a telegram without one keeps the
-        // sheet of an earlier one.
-        if (parts.met(QStringLiteral("fileXSLtoTC")))
-            d->transformationStylesheet = parts.content(QStringLiteral("fileXSLtoTC"));
+        dataOut = rawPart(payload, "DataOut", true);
+        // The style sheet is the first one from the end of the data on: one only in front of it
+        // leaves none, and a telegram without one keeps the sheet of an earlier one.
+        if (payload.contains("<fileXSLtoTC>")) {
+            int position = qMax(payload.indexOf("</DataOut>"), 0);
+            const QByteArray sheet =
+                XSLModule::getXmlElementPart(payload, QStringLiteral("fileXSLtoTC"), position, false, false);
+            d->transformationStylesheet = position < 0 ? QByteArray() : sheet;
+        }
         watch->stamp(QStringLiteral("Display for transformation prepared"));
         QString error;
         QByteArray output;
@@ -1335,49 +1331,16 @@ bool COMGUISES::transformTelegram(const ZAVTelegramParts &parts)
         emit changeSessionStates(d->state);
         return false;
     }
-    // The parts beside the display come from the received telegram: the output carries none.
-    d->partsFromParsedTelegram = false;
-    keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
-    updateRunTimeInfo(parts);
-    keepDynamicDisplay(parts);
     return true;
 }
 
-void COMGUISES::keepUserProfile(const QDomDocument &profile, bool tooDeep)
+void COMGUISES::updateRunTimeInfo(const COMData &data)
 {
-    if (tooDeep)
-        SESSIONLOG(WARNING) << "The user profile of the telegram is refused: its elements nest deeper than "
-                            << ZAVXmlReader::domBounds().levels << " levels.";
-    d->userProfileDocument = profile;
-    d->userProfileData = textOf(profile);
-}
-
-void COMGUISES::keepDynamicDisplay(const ZAVTelegramParts &parts)
-{
-    const QString name = QStringLiteral("DynDisplay");
-    if (!parts.has(name))
-        return;
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    d->dynamicDisplayFolder = parts.attributes(name).value(QStringLiteral("folder"));
-    QT_WARNING_POP
-    d->dynamicDisplayElement = parts.element(name);
-    d->dynamicDisplayData = parts.content(name);
-    if (!d->dynamicDisplayData.isEmpty())
-        SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
-}
-
-void COMGUISES::updateRunTimeInfo(const ZAVTelegramParts &parts)
-{
-    const QString name = QStringLiteral("RUNTIMEINFO");
-    if (parts.tooDeep(name))
-        SESSIONLOG(WARNING) << "The runtime information of the telegram is refused: its elements nest deeper than "
-                            << ZAVXmlReader::domBounds().levels << " levels.";
-    const QDomDocument info = parts.document(name);
-    if (!info.isNull()) {
-        const QString longFormat = runTimeText(info, "dateFormatLong");
-        const QString shortFormat = runTimeText(info, "dateFormatShort");
-        d->objectSettings->setAllowedChars(runTimeText(info, "jobCharSet") + QLatin1Char('\n'));
+    const QByteArray info = rawPart(data.getData(), "RUNTIMEINFO", true);
+    if (!info.isEmpty()) {
+        const QString longFormat = QString::fromUtf8(rawPart(info, "dateFormatLong", false, true));
+        const QString shortFormat = QString::fromUtf8(rawPart(info, "dateFormatShort", false, true));
+        d->objectSettings->setAllowedChars(QString::fromUtf8(rawPart(info, "jobCharSet", false, true) + '\n'));
         d->objectSettings->setRunTimeDateFormatLong(convertDateFormat(longFormat));
         d->objectSettings->setRunTimeDateFormatShort(convertDateFormat(shortFormat));
         emit signalNewAllowedChars(d->objectSettings->getAllowedChars());
@@ -1396,83 +1359,19 @@ void COMGUISES::parseXmlInputSource()
     watch->stamp(QStringLiteral("Widget parser preparation"));
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
 
-    // One reading: the object parser builds the display while the parts beside it are taken. The
-    // runtime information sets the formats and characters the objects are built with, and data
-    // to transform means that nothing of the telegram itself is built: the object parser hears
-    // nothing before the reading has met them (or the telegram's end), wherever they stand, so
-    // that the display is built once. A telegram that cannot hold them is handed on as it is read.
-    // The output of a transformation is read once more, on its own.
-    const QString dataOut = QStringLiteral("DataOut");
-    const QString runTimeInfo = QStringLiteral("RUNTIMEINFO");
-    std::unique_ptr<ZAVTelegramParts> reading;
-    ZAVXmlReader::Result result;
-    bool decided = false;
-    for (;;) {
-        d->objectParser->setRootObject(nullptr);
-        reading.reset(new ZAVTelegramParts(d->objectParser));
-        ZAVTelegramParts &parts = *reading;
-        decided = false;
-        bool transform = false;
-        const bool received = d->partsFromParsedTelegram;
-        const bool mayTransform =
-            received && d->clientTransformation && ZAVTelegramParts::mayHold(d->parseInput, dataOut);
-        if (received) {
-            takeDisplayParts(parts);
-            if (mayTransform) {
-                parts.take(dataOut, ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
-                parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content | ZAVTelegramParts::Hidden,
-                           dataOut);
-            } else {
-                SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
-            }
-            // With data to transform possible, the hold lasts until the data or the telegram's
-            // end: the runtime information is known by then too.
-            QString decisive;
-            if (mayTransform)
-                decisive = dataOut;
-            else if (ZAVTelegramParts::mayHold(d->parseInput, runTimeInfo))
-                decisive = runTimeInfo;
-            if (!decisive.isEmpty()) {
-                parts.holdUntil(decisive, [&] {
-                    decided = true;
-                    if (parts.has(dataOut)) {
-                        transform = true;
-                        return false;
-                    }
-                    if (mayTransform)
-                        SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
-                    updateRunTimeInfo(parts);
-                    return true;
-                });
-            }
-        } else {
-            parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
-        }
-        DynamicDisplay::takeDisplayKey(parts);
-
-        // The reading is bounded (levels, attributes, namespace bindings, entities, size): a
-        // telegram beyond the bounds stops at the first bound it exceeds and fails like any other
-        // that cannot be parsed.
-        result = ZAVXmlReader::read(&parts, d->parseInput);
-        if (!received || !parts.met(dataOut) || (result && !transform))
-            break;
-        // Data to transform, or a telegram that broke off once it had begun: nothing of the
-        // telegram itself was built.
-        if (!result) {
-            SESSIONLOG(DEBUG) << "New incoming data will be transformed.";
-            transformationFailed(result.errorString, d->parseInput);
-            return;
-        }
-        if (!transformTelegram(parts))
-            return;
-        SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
-    }
-    const ZAVTelegramParts &parts = *reading;
+    // One reading of the parse input into the object parser; the parts beside the display were
+    // taken from the telegram's bytes before. The dynamic display is not built with the display:
+    // the session lays it over the built display itself. The key of the display is noted as the
+    // reading meets it.
+    d->objectParser->setRootObject(nullptr);
+    ZAVTelegramParts parts(d->objectParser);
+    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
+    DynamicDisplay::takeDisplayKey(parts);
+    // The reading is bounded (levels, attributes, namespace bindings, entities, size): a
+    // telegram beyond the bounds stops at the first bound it exceeds and fails like any other
+    // that cannot be parsed.
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
     d->displayKey = DynamicDisplay::displayKeyOf(parts);
-    // A telegram that broke off before the hold ended built nothing; the runtime information it
-    // brought before is still taken, as is that of one that was handed on as read.
-    if (d->partsFromParsedTelegram && !decided)
-        updateRunTimeInfo(parts);
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"
@@ -1494,10 +1393,6 @@ void COMGUISES::parseXmlInputSource()
             d->loginGuardTimer->start();
         }
         return;
-    }
-    if (d->partsFromParsedTelegram) {
-        keepUserProfile(parts.document(QStringLiteral("USRPRF")), parts.tooDeep(QStringLiteral("USRPRF")));
-        keepDynamicDisplay(parts);
     }
 
     if (dispatchControlTelegram() || dispatchBreakMessage())
@@ -1782,9 +1677,9 @@ bool COMGUISES::dispatchDisplay()
     emit changeSessionStates(d->state);
     if (display->testHeaderFlag(ZAVSubDisplay::UnicodeMenuFlag))
         emit signalNewAllowedChars(QString());
-    if (d->userProfile && !d->userProfileDocument.isNull())
+    if (d->userProfile && !d->userProfileData.isEmpty())
         d->userProfile->setUserProfileData(display->getUser(), display->getDisplayFileName(), display->getFormatName(),
-                                           d->userProfileDocument);
+                                           d->userProfileData);
     d->displayInProgress.clear();
     // The object-attribute catalogue is read once per process: a profile may bring its own,
     // otherwise the one the installation ships in the program folder counts. Its merged dump

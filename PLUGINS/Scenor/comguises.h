@@ -35,7 +35,6 @@ class LogonDialog;
 class ObjectParser;
 class ObjectSettings;
 class QDomDocument;
-class ZAVTelegramParts;
 class QTimer;
 class TestManager;
 class UserProfile;
@@ -229,15 +228,12 @@ private:
     void addLogonKeyboard();
     void handleTelegram(const COMData &data);
     void handleWaitingTelegrams();
-    // The data of a telegram transformed into the display to read (the parse input), the parts
-    // beside it kept; false when the transformation failed (reported to the host).
-    bool transformTelegram(const ZAVTelegramParts &parts);
+    // The data of a telegram cut out of its bytes and transformed into the display to read (the
+    // parse input); false when the transformation failed (reported to the host).
+    bool transformTelegram(const QByteArray &payload);
     void transformationFailed(const QString &error, const QByteArray &xml);
-    // The parts of a telegram as its reading took them: the runtime information (applied to the
-    // object settings), the user profile, the and the dynamic display.
-    void updateRunTimeInfo(const ZAVTelegramParts &parts);
-    void keepUserProfile(const QDomDocument &profile, bool tooDeep);
-    void keepDynamicDisplay(const ZAVTelegramParts &parts);
+    // The runtime information of the telegram, found in its bytes, applied to the object settings.
+    void updateRunTimeInfo(const COMData &data);
     bool dispatchControlTelegram();
     bool dispatchBreakMessage();
     bool dispatchDisplay();

@@ -2,6 +2,7 @@
 
 #include "logmodule.h"
 #include "xslengine_p.h"
+#include "zavxml.h"
 
 #include <QRegularExpression>
 
@@ -102,4 +103,29 @@ bool XSLModule::transform(const QString &xml, const QString &xsl, QString &resul
     // The processor writes UTF-8 unless the sheet asks for another encoding.
     result = QString::fromUtf8(output);
     return true;
+}
+
+QByteArray XSLModule::getXmlElementPart(const QByteArray &data, const QString &name, int &pos, bool withTags,
+                                        bool unescape)
+{
+    // The same cut as the XML helpers make; both must stay alike for the screen protocol.
+    return ZAVXml::getRawXmlElementPart(data, name, pos, withTags, unescape);
+}
+
+QByteArray XSLModule::getXmlAttribute(const QByteArray &data, const QString &name, int &pos)
+{
+    const QByteArray pattern = name.toUtf8() + "=\"";
+    const int found = data.indexOf(pattern, qMax(pos, 0));
+    if (found < 0) {
+        pos = -1;
+        return QByteArray();
+    }
+    const int begin = found + pattern.size();
+    const int quote = data.indexOf('"', begin);
+    if (quote < 0) {
+        pos = -2;
+        return QByteArray();
+    }
+    pos = quote;
+    return data.mid(begin, quote - begin);
 }

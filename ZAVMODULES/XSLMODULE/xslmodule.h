@@ -1,7 +1,8 @@
 #pragma once
-// XSLT of XML held in memory. The screen protocol and the GUI session each keep one XSLModule
-// while they run: they let the host's style sheet turn the display taken from the host's reply
-// into screen XML before it is parsed.
+// XSLT of XML held in memory, and byte-level cut-outs of elements and attributes from received
+// telegrams. The screen protocol and the GUI session each keep one XSLModule while they run:
+// they cut the data and its style sheet out of the host's reply, as the format agreed with the
+// host places them, and let the style sheet turn the data into screen XML before it is parsed.
 //
 // Style sheets come from the host. They run with every external access refused: document()
 // may read only the style sheet itself (document('')), xsl:include, xsl:import and external
@@ -35,4 +36,14 @@ public:
     // emptied first (and stays empty on failure).
     bool transform(const QString &xml, const QString &xsl, QString &result, QString &errorText, int lineOffset = 0,
                    int columnOffset = 0);
+
+    // The element name found at or after pos ("<" + name, a plain, case-sensitive prefix match
+    // of the bytes). With tags the whole element, and pos moves behind its end tag; without tags
+    // its content, and pos points at the end tag. pos -1: no start, -2: no end tag (the result is
+    // then empty). unescape decodes the five predefined entities once.
+    static QByteArray getXmlElementPart(const QByteArray &data, const QString &name, int &pos, bool withTags = true,
+                                        bool unescape = false);
+    // The double-quoted value of the attribute name found at or after pos (a plain byte search
+    // for name="); pos is left at the closing quote (-1: not found, -2: no closing quote).
+    static QByteArray getXmlAttribute(const QByteArray &data, const QString &name, int &pos);
 };

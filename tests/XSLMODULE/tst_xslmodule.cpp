@@ -125,6 +125,11 @@ class TestXslModule : public QObject
 private slots:
     void initTestCase();
 
+    void elementPart_data();
+    void elementPart();
+    void attribute_data();
+    void attribute();
+
     void transformsDisplay();
     void transformsTextsAsUtf8();
     void stopsAtNulByte();
@@ -165,6 +170,68 @@ void TestXslModule::initTestCase()
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale::getUS(), status);
     QVERIFY(U_SUCCESS(status));
+}
+
+void TestXslModule::elementPart_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withTags");
+    QTest::addColumn<bool>("unescape");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedPos");
+
+    const QByteArray reply = "<R><DataOut a=\"1\">v</DataOut><fileXSLtoTC>s</fileXSLtoTC></R>";
+    QTest::newRow("with tags the whole element, pos behind it")
+        << reply << "DataOut" << true << false << QByteArray("<DataOut a=\"1\">v</DataOut>") << 29;
+    QTest::newRow("without tags the content, pos at the closing tag")
+        << reply << "DataOut" << false << false << QByteArray("v") << 19;
+    QTest::newRow("a shorter name stops at a longer element")
+        << QByteArray("<DataOut>x</DataOut><Data>y</Data>") << "Data" << false << false
+        << QByteArray("x</DataOut><Data>y") << 27;
+    QTest::newRow("missing closing tag") << QByteArray("<DataOut>v") << "DataOut" << true << false << QByteArray() << -2;
+    QTest::newRow("missing element") << reply << "Nothing" << true << false << QByteArray() << -1;
+    QTest::newRow("unescape decodes entities once")
+        << QByteArray("<T>&lt;b&gt; &amp;lt;</T>") << "T" << false << true << QByteArray("<b> &lt;") << 21;
+    QTest::newRow("without unescape bytes stay")
+        << QByteArray("<T>&lt;b&gt;</T>") << "T" << false << false << QByteArray("&lt;b&gt;") << 12;
+}
+
+void TestXslModule::elementPart()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(bool, withTags);
+    QFETCH(bool, unescape);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, expectedPos);
+
+    int pos = 0;
+    QCOMPARE(XSLModule::getXmlElementPart(data, name, pos, withTags, unescape), expected);
+    QCOMPARE(pos, expectedPos);
+}
+
+void TestXslModule::attribute_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedPos");
+
+    QTest::newRow("double-quoted value, pos at its closing quote") << QByteArray("<D fmt=\"A1\"/>") << QByteArray("A1") << 10;
+    QTest::newRow("single-quoted value is not found") << QByteArray("<D fmt='A1'/>") << QByteArray() << -1;
+    QTest::newRow("unclosed value") << QByteArray("<D fmt=\"A1") << QByteArray() << -2;
+    QTest::newRow("entities are not decoded") << QByteArray("<D fmt=\"a&amp;b\"/>") << QByteArray("a&amp;b") << 15;
+}
+
+void TestXslModule::attribute()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, expectedPos);
+
+    int pos = 0;
+    QCOMPARE(XSLModule::getXmlAttribute(data, QStringLiteral("fmt"), pos), expected);
+    QCOMPARE(pos, expectedPos);
 }
 
 void TestXslModule::transformsDisplay()

@@ -20,11 +20,13 @@ struct ListHost::Shared
 
 namespace {
 
-QString listCells(int first, int count)
+QString listCells(int first, int count, const QString &among = QString())
 {
     QString xml;
     xml.reserve(count * 150);
     for (int r = first; r < first + count; ++r) {
+        if (r == first + count / 2)
+            xml += among;
         xml += QStringLiteral(R"(<I R="%1" C="1" fmt="SFL01" fld="OPT" type="10" sz="1" T=""/>)"
                               R"(<I R="%1" C="2" fmt="SFL01" fld="TXT" type="10" sz="10" ro="1" T="Row %1"/>)")
                    .arg(r);
@@ -45,8 +47,8 @@ int listFirstBlock(const ListScreen &s)
 QByteArray listDisplay(const ListScreen &s)
 {
     const int first = listFirstBlock(s);
-    QString xml = QStringLiteral(R"(<SubDisplay Name="LIST" dds="LGDSP500" fmt="CTL01" user="USER">)"
-                                 R"(<ButtonArea Name="OPTAREA">)"
+    QString xml = QStringLiteral(R"(<SubDisplay Name="LIST" dds="LGDSP500" fmt="CTL01" user="USER">)") + s.beforeObjects
+                  + QStringLiteral(R"(<ButtonArea Name="OPTAREA">)"
                                  R"(<Button Name="OB2" type="OB" aval="2" T="Change"/>)"
                                  R"(<Button Name="OB4" type="OB" aval="4" T="Delete"/>)"
                                  R"(</ButtonArea>)");
@@ -57,7 +59,7 @@ QByteArray listDisplay(const ListScreen &s)
     xml += QStringLiteral(R"(<H C="1" selCol="1" T="Opt"/><H C="2" T="Text"/>)");
     if (s.inputRow)
         xml += QStringLiteral(R"(<IR C="2" fmt="CTL01" fld="FLT" type="10" sz="10" T=""/>)");
-    xml += listCells(1, first);
+    xml += listCells(1, first, s.amongObjects);
     xml += QStringLiteral("</Table>") + s.behindObjects + QStringLiteral("</SubDisplay>");
     return ScreenHost::document(xml.toUtf8());
 }
@@ -65,9 +67,10 @@ QByteArray listDisplay(const ListScreen &s)
 QByteArray listBlock(const ListScreen &s, int first, int count)
 {
     const QString xml =
-        QStringLiteral(R"(<SubDisplay Name="LIST" incData="1"><Table Name="T" incRows="%1">%2</Table>%3</SubDisplay>)")
+        QStringLiteral(R"(<SubDisplay Name="LIST" incData="1">%1<Table Name="T" incRows="%2">%3</Table>%4</SubDisplay>)")
+            .arg(s.beforeObjects)
             .arg(count)
-            .arg(listCells(first, count), s.behindObjects);
+            .arg(listCells(first, count, s.amongObjects), s.behindObjects);
     return ScreenHost::document(xml.toUtf8());
 }
 

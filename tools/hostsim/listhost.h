@@ -31,8 +31,11 @@ struct ListScreen
     int firstBlock = -1;  // rows of the first block; -1: a whole block
     bool inputRow = false;
     QString tableAttributes; // further attributes of the Table element
-    // Written behind the objects of the display and of every block, before the sub-display's end
-    // tag (runtime information, as some hosts place it).
+    // Written in front of the objects of the display and of every block (behind the sub-display's
+    // start tag), among them (in the middle of the rows) and behind them (before the sub-display's
+    // end tag): runtime information, as hosts place it.
+    QString beforeObjects;
+    QString amongObjects;
     QString behindObjects;
 };
 

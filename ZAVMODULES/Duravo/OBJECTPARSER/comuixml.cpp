@@ -10,7 +10,6 @@
 #include "zavclock.h"
 #include "zavcomcontrol.h"
 #include "zavobjectcreateinterface.h"
-#include "zavtelegramparts.h"
 #include "zavxml.h"
 #include "zavxmlreader.h"
 
@@ -473,51 +472,24 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     ZAVLOG(INFO, d->sessionId) << "New service data received.";
     ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::maskXmlSecrets(QString::fromUtf8(reply)) << "<<END";
 
+    // The data to transform and its style sheet are found in the bytes of the reply, as the format
+    // agreed with the host places them; what the parser reads is read once.
     QByteArray input = reply;
-    ZAVXmlReader::Result read;
-    bool built = false;
-    const QString dataOut = QStringLiteral("DataOut");
-    if (d->param.clientTransformation && ZAVTelegramParts::mayHold(reply, dataOut)) {
-        d->parser->setRootObject(nullptr);
-        // One reading of the reply tells whether it carries data to transform, in whatever
-        // encoding it comes, and builds its objects when it carries none: the object parser hears
-        // the reply only once the reading has ended without such data, so nothing of a reply to
-        // transform is built. Its bounds are counted as it reads.
-        ZAVTelegramParts parts(d->parser.get());
-        parts.take(dataOut, ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
-        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content | ZAVTelegramParts::Hidden, dataOut);
-        parts.holdUntil(dataOut, [&parts, &dataOut] { return !parts.has(dataOut); });
-        read = ZAVXmlReader::read(&parts, reply);
+    if (d->param.clientTransformation && reply.contains("<DataOut")) {
         QByteArray xsl;
-        QString unreadable;
-        if (extractIncomingData(reply, parts, read.ok, read.errorString, d->dataOut, xsl, &unreadable)) {
+        input.clear();
+        if (extractIncomingData(reply, d->dataOut, xsl)) {
             QString error;
             if (!transformIncomingData(d->dataOut, xsl, input, error)) {
                 d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
                 return;
             }
-        } else if (!unreadable.isEmpty()) {
-            // Nothing of a reply that cannot be read is transformed.
-            const QString error =
-                QStringLiteral("The Viskor was unable to transform the incoming data; message: ") + unreadable;
-            ZAVLOG(ERROR, d->sessionId) << "The XSL transformation failed with the following error:" << error;
-            d->emitControl(ZAVCOMControl::ErrorSignalisation, error);
-            return;
-        } else if (!d->dataOut.isEmpty()) {
-            // Data without a style sheet: there is nothing to read, which the reading reports.
-            input.clear();
-        } else {
-            // No data to transform ("DataOut" only in a comment or a text): the reply is the
-            // screen itself, read in that one reading.
-            built = true;
         }
     }
-    if (!built) {
-        // One reading into the object parser, the bounds counted as it reads: a reply beyond them
-        // builds nothing (a screen that deep or that wide is of no use to anyone).
-        d->parser->setRootObject(nullptr);
-        read = ZAVXmlReader::read(d->parser.get(), input);
-    }
+    d->parser->setRootObject(nullptr);
+    // One reading into the object parser, the bounds counted as it reads: a reply beyond them
+    // builds nothing (a screen that deep or that wide is of no use to anyone).
+    const ZAVXmlReader::Result read = ZAVXmlReader::read(d->parser.get(), input);
     if (!read.ok) {
         // Whatever the parser built before the error is of no use to anyone.
         d->parser->deleteRootObject();
@@ -556,38 +528,25 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     emit responseCOMUIXML(response);
 }
 
-bool COMUIXML::extractIncomingData(const QByteArray &reply, const ZAVTelegramParts &parts, bool read,
-                                   const QString &readError, QByteArray &dataOut, QByteArray &xsl, QString *error)
+bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl)
 {
     dataOut.clear();
     xsl.clear();
-    // Taken as the reading met them, never cut out of the text: one in a comment or a CDATA
-    // section is none. The style sheet is the first one behind the data: one in front of it is
-    // not the one for this reply.
-    if (!read && !parts.met(QStringLiteral("DataOut"))) {
-        // No data to transform before the reading failed: the reply's own reading reports why.
-        ZAVLOG(DEBUG, d->sessionId) << "incoming data could not be read, no DataOut before: " << readError;
-        return false;
-    }
-    if (!read) {
-        ZAVLOG(ERROR, d->sessionId) << "incoming data could not be read for its transformation: " << readError;
-        if (error)
-            *error = readError;
-        return false;
-    }
-    if (!parts.has(QStringLiteral("DataOut"))) {
-        // A reply without data to transform is the screen itself.
-        ZAVLOG(DEBUG, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
+    if (!reply.contains("<DataOut")) {
+        ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
         return false;
     }
-    dataOut = parts.element(QStringLiteral("DataOut"));
-    if (!parts.met(QStringLiteral("fileXSLtoTC"))) {
+    if (!reply.contains("<fileXSLtoTC>")) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<fileXSLtoTC>\""
                                     << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
         return false;
     }
-    xsl = parts.content(QStringLiteral("fileXSLtoTC"));
+    int position = 0;
+    dataOut = XSLModule::getXmlElementPart(reply, QStringLiteral("DataOut"), position, true, false);
+    // Searched behind DataOut only: a sheet in front of it is not the one for this reply.
+    if (position >= 0)
+        xsl = XSLModule::getXmlElementPart(reply, QStringLiteral("fileXSLtoTC"), position, false, false);
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of DataOut >>"
                                 << ComInternal::maskXmlSecrets(QString::fromUtf8(dataOut)) << "<<END";
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of fileXSLtoTC (KRT to Viskor): START>>"

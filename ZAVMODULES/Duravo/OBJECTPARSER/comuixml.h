@@ -33,7 +33,6 @@ class COMMultiServer;
 class ObjectSettings;
 class ZAVObjectCreateInterface;
 class COMUIXMLPrivate;
-class ZAVTelegramParts;
 
 class DURAVO_EXPORT COMUIXML : public QObject
 {
@@ -89,11 +88,10 @@ private:
     void createChannel();
     bool sendData(const QByteArray &data, int timeoutMs, bool logData);
     void readyReadData(COMDataContainer::DataStates states, COMData &data);
-    // The "DataOut" element and the style sheet behind it as the reply's one reading took them
-    // (parts; read whether it read, readError why not); false when it has no such element
-    // (dataOut stays empty), no style sheet, or could not be read (error).
-    bool extractIncomingData(const QByteArray &reply, const ZAVTelegramParts &parts, bool read,
-                             const QString &readError, QByteArray &dataOut, QByteArray &xsl, QString *error = nullptr);
+    // The "DataOut" element (with its tags) and the content of the first "fileXSLtoTC" element
+    // behind it, cut out of the reply's bytes; false when the reply holds no "<DataOut" or no
+    // "<fileXSLtoTC>".
+    bool extractIncomingData(const QByteArray &reply, QByteArray &dataOut, QByteArray &xsl);
     bool transformIncomingData(const QByteArray &dataOut, const QByteArray &xsl, QByteArray &output,
                                QString &errorText);
 

@@ -728,6 +728,77 @@ bool ZAVXml::getAttribute(const QStringList &names, QHash<QString, QString> &att
 // ---------------------------------------------------------------------------------------------
 // Raw cut-outs
 
+namespace ZavXmlInternal {
+// Decodes the five predefined entities once each: an ampersand that decoding produced never
+// starts another entity.
+QByteArray unescapeEntities(const QByteArray &in)
+{
+    static const struct
+    {
+        const char *entity;
+        int length;
+        char ch;
+    } table[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'}};
+
+    if (!in.contains('&'))
+        return in;
+    QByteArray out;
+    out.reserve(in.size());
+    int i = 0;
+    while (i < in.size()) {
+        const char c = in.at(i);
+        if (c == '&') {
+            bool decoded = false;
+            for (const auto &t : table) {
+                if (qstrncmp(in.constData() + i, t.entity, uint(t.length)) == 0) {
+                    out.append(t.ch);
+                    i += t.length;
+                    decoded = true;
+                    break;
+                }
+            }
+            if (decoded)
+                continue;
+        }
+        out.append(c);
+        ++i;
+    }
+    return out;
+}
+} // namespace ZavXmlInternal
+
+QByteArray ZAVXml::getRawXmlElementPart(const QByteArray &data, const QString &tag, int &offset, bool withTags,
+                                        bool unescape)
+{
+    const QByteArray tagBytes = tag.toUtf8();
+    const int from = qMax(offset, 0);
+    const int open = data.indexOf(QByteArray("<") + tagBytes, from);
+    if (open < 0) {
+        offset = -1;
+        return QByteArray();
+    }
+    int begin = open;
+    if (!withTags) {
+        const int gt = data.indexOf('>', open);
+        // A start tag cut off by the end of the data cannot have an end tag either.
+        if (gt < 0) {
+            offset = -2;
+            return QByteArray();
+        }
+        begin = gt + 1;
+    }
+    const QByteArray closeTag = QByteArray("</") + tagBytes + '>';
+    const int close = data.indexOf(closeTag, begin);
+    if (close < 0) {
+        offset = -2;
+        return QByteArray();
+    }
+    const int end = withTags ? close + closeTag.size() : close;
+    offset = end;
+    const QByteArray cut = data.mid(begin, end - begin);
+    return unescape ? ZavXmlInternal::unescapeEntities(cut) : cut;
+}
+
 bool ZAVXml::getRawAttributeValue(const QByteArray &data, const QString &tag, const QString &attribute,
                                   QString &value) const
 {

@@ -155,6 +155,15 @@ public:
 
     // --- raw cut-outs (bytes, no parser) --------------------------------------------------
 
+    // The next element of that tag from the offset, found by a plain, case-sensitive byte search
+    // for "<" and the tag (an element whose name merely begins with the tag matches too); it
+    // ends at the next "</tag>" from its beginning. Without tags its content (from behind the
+    // next ">"), withTags the whole element. The offset moves to the end of the cut (the end
+    // tag's index without tags, behind it with tags), so repeated calls walk the elements; it
+    // becomes -1 when no further start tag exists and -2 when the element is not closed (the
+    // result is then empty). unescape decodes the five predefined entities, each once.
+    static QByteArray getRawXmlElementPart(const QByteArray &data, const QString &tag, int &offset, bool withTags,
+                                           bool unescape);
     // The attribute's value in the first start tag of that name, entities left as they are.
     bool getRawAttributeValue(const QByteArray &data, const QString &tag, const QString &attribute,
                               QString &value) const;

@@ -87,8 +87,8 @@ private slots:
     void insertsRawXml();
     void sendsRawTelegramsWithTheirHeader();
     void transformsRepliesOnTheClient();
-    void transformationPartsInCommentsAreNone_data();
-    void transformationPartsInCommentsAreNone();
+    void transformationPartsFoundByTheirBytes_data();
+    void transformationPartsFoundByTheirBytes();
     void reportsReplyFailures_data();
     void reportsReplyFailures();
     void readsOrRefusesExtremeRepliesInTime_data();
@@ -505,13 +505,15 @@ void TestCOMUIXML::transformsRepliesOnTheClient()
     }
 }
 
-// Markup in a comment or a CDATA section is no element: data or a style sheet written there is
-// none, and the real one counts. A reply is read once, for its data to transform and its objects
-// alike; one that is transformed once more, its transformation's output.
-void TestCOMUIXML::transformationPartsInCommentsAreNone_data()
+// The data to transform and its style sheet are found in the bytes of the reply, as the format
+// agreed with the host places them: the first "DataOut" element and the first "fileXSLtoTC" behind
+// it, in a comment or a CDATA section too; a reply in UTF-16 holds no "<DataOut" in its bytes and
+// is read as it is. What the parser reads is read once.
+void TestCOMUIXML::transformationPartsFoundByTheirBytes_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("item");    // of the answer's stock list; empty: a type-4 answer
+    QTest::addColumn<QString>("message"); // start of that answer's message
     QTest::addColumn<bool>("transformed");
     const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     QByteArray fakeSheet = kSheet;
@@ -519,32 +521,36 @@ void TestCOMUIXML::transformationPartsInCommentsAreNone_data()
     QTest::newRow("DataOut in a comment before the real one")
         << QByteArray(doc + "<ROOT><!--<DataOut><Row item=\"FAKE\"/></DataOut>-->" + kDataOut + "<fileXSLtoTC>"
                       + kSheet + "</fileXSLtoTC></ROOT>")
-        << "4711" << true;
+        << "FAKE" << "" << true;
     QTest::newRow("style sheet in a CDATA section behind DataOut, the real one after it")
         << QByteArray(doc + "<ROOT>" + kDataOut + "<Note><![CDATA[<fileXSLtoTC>" + fakeSheet
                       + "</fileXSLtoTC>]]></Note><fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>")
-        << "4711" << true;
-    // Whether there is data to transform is the reading's decision, in any encoding.
+        << "FAKE" << "" << true;
     QByteArray wide("\xff\xfe", 2);
     const QString wideText = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><ROOT>" + kDataOut
                                                + "<fileXSLtoTC>" + kSheet + "</fileXSLtoTC></ROOT>");
     wide.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
-    QTest::newRow("a reply in UTF-16") << wide << "4711" << true;
-    QTest::newRow("DataOut only in a comment of a screen")
+    QTest::newRow("a reply in UTF-16, read as it is: no screen")
+        << wide << "" << "Error: Did not get a valid root object after parsing" << false;
+    QTest::newRow("DataOut only in a comment of a screen, no style sheet")
         << QByteArray(stockScreen(QStringLiteral("by host")) + "<!--<DataOut><Row item=\"FAKE\"/></DataOut>-->")
-        << "by host" << false;
-    QTest::newRow("a screen") << stockScreen(QStringLiteral("by host")) << "by host" << false;
+        << "" << "Incoming data could not be parsed. Message: " << false;
+    QTest::newRow("an element whose name begins with DataOut, no style sheet")
+        << QByteArray(doc + "<ROOT><DataOutline/></ROOT>") << "" << "Incoming data could not be parsed. Message: "
+        << false;
+    QTest::newRow("a screen") << stockScreen(QStringLiteral("by host")) << "by host" << "" << false;
     const QString wideScreen = QString::fromUtf8(stockScreen(QStringLiteral("by host")))
                                    .replace(QLatin1String("utf-8"), QLatin1String("UTF-16"), Qt::CaseInsensitive);
     QByteArray wideScreenBytes("\xff\xfe", 2);
     wideScreenBytes.append(reinterpret_cast<const char *>(wideScreen.utf16()), wideScreen.size() * 2);
-    QTest::newRow("a screen in UTF-16") << wideScreenBytes << "by host" << false;
+    QTest::newRow("a screen in UTF-16") << wideScreenBytes << "by host" << "" << false;
 }
 
-void TestCOMUIXML::transformationPartsInCommentsAreNone()
+void TestCOMUIXML::transformationPartsFoundByTheirBytes()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, item);
+    QFETCH(QString, message);
     QFETCH(bool, transformed);
     mHost->setAnswer(QStringLiteral("STOCKPGM"), ScreenAnswer::screen(reply));
     auto conversation = startConversation(param(true));
@@ -552,20 +558,27 @@ void TestCOMUIXML::transformationPartsInCommentsAreNone()
     COMUIXMLData request(QStringLiteral("STOCKPGM"), QStringLiteral("STOCK_CTL"),
                          requestContainer(QStringLiteral("STOCK_CTL"), {{"ITEM", "4711"}}), QStringLiteral("GUI"),
                          QString());
-    // What the transformation reads of its data and style sheet on its own is its business.
-    qint64 readings = 1;
+    // What the transformation reads of its data and style sheet on its own is its business; the
+    // reply itself is not read, only what the parser reads.
+    qint64 readings = item.isEmpty() ? 0 : 1;
     if (transformed) {
         const qint64 before = ZAVXmlReader::readingsByThisThread();
         QByteArray output;
         QString error;
         QVERIFY(XSLModule().transform(kDataOut, kSheet, output, error, 0, 0));
-        readings += 1 + ZAVXmlReader::readingsByThisThread() - before;
+        readings += ZAVXmlReader::readingsByThisThread() - before;
     }
     const qint64 readingsBefore = ZAVXmlReader::readingsByThisThread();
     conversation->slotSendRequest(request);
     QTRY_VERIFY(!log.of(request.getUuid()).isEmpty());
-    QCOMPARE(ZAVXmlReader::readingsByThisThread() - readingsBefore, readings);
+    if (!item.isEmpty())
+        QCOMPARE(ZAVXmlReader::readingsByThisThread() - readingsBefore, readings);
     const Answer answer = log.of(request.getUuid()).first();
+    if (item.isEmpty()) {
+        QCOMPARE(answer.controlType, int(ZAVCOMControl::ErrorSignalisation));
+        QVERIFY2(answer.message.startsWith(message), qPrintable(answer.message));
+        return;
+    }
     QVERIFY2(answer.controlType < 0, qPrintable(answer.message));
     QCOMPARE(stockItem(answer), item);
 }

@@ -1,10 +1,8 @@
-// The parts of a telegram taken as its one reading meets them: for the valid telegrams of the demo
-// host and the session's tests the same parts as the text search took (compared as documents),
-// and the same events for the handler behind; a part in a comment, a CDATA section or a
-// processing instruction is none; a part written out declares the prefixes it uses; the handler
-// behind hears nothing before a held part has been read (or the telegram has ended without it),
-// and the bytes of a telegram tell only where no part can be; an element written as an
-// empty-element tag is told from one written with a start and an end tag.
+// Elements of a telegram as its one reading meets them: for the valid telegrams of the demo host
+// and the session's tests the display's key the text search took, and the same events for the
+// handler behind but those of the hidden element; an element in a comment, a CDATA section or a
+// processing instruction is none; an element written as an empty-element tag is told from one
+// written with a start and an end tag.
 
 #include "zavtelegramparts.h"
 #include "zavxml.h"
@@ -20,8 +18,6 @@ QT_WARNING_DISABLE_DEPRECATED
 namespace {
 
 const QString kProject = QStringLiteral(PROJECT_DIR);
-const QStringList kParts = {QStringLiteral("USRPRF"), QStringLiteral("RUNTIMEINFO"), QStringLiteral("DynDisplay"),
-                            QStringLiteral("DataOut")};
 
 // Every event as a line of text.
 class Recorder : public QXmlDefaultHandler
@@ -70,38 +66,6 @@ private:
         return true;
     }
 };
-
-// A part as a document reads it (null when there is none or it does not read).
-QString asRead(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return QString();
-    QDomDocument document;
-    if (!ZAVXmlReader::readDom(document, "<part>" + text + "</part>"))
-        return QStringLiteral("unreadable");
-    // Attributes sorted: their order carries no meaning.
-    QString out;
-    std::function<void(const QDomNode &)> walk = [&](const QDomNode &node) {
-        for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-            if (child.isElement()) {
-                QStringList attributes;
-                const QDomNamedNodeMap map = child.attributes();
-                for (int i = 0; i < map.count(); ++i)
-                    attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
-                attributes.sort();
-                out += QLatin1Char('<') + child.nodeName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
-                walk(child);
-                out += QLatin1String("</>");
-            } else if (child.isText()) {
-                out += QLatin1String("text:") + child.nodeValue();
-            } else if (child.isProcessingInstruction()) {
-                out += QLatin1String("pi:") + child.nodeName();
-            }
-        }
-    };
-    walk(document.documentElement());
-    return out;
-}
 
 // The text search the parts are compared with: from the next "<" + name at or after the offset
 // (a prefix match) to the next "</" + name + ">", with or without the tags; the offset moves to
@@ -165,10 +129,6 @@ QByteArray fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QByteArray kSheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-                          "  <xsl:template match=\"/DataOut\"><SubDisplay dds=\"{@d}\"><xsl:text> </xsl:text>"
-                          "</SubDisplay></xsl:template>\n</xsl:stylesheet>";
-
 } // namespace
 
 class TestZAVTelegramParts : public QObject
@@ -180,13 +140,8 @@ private slots:
     void sameAsTheTextSearchForValidTelegrams();
     void markupThatIsNoElementIsNoPart_data();
     void markupThatIsNoElementIsNoPart();
-    void elementsAndAttributesAsRead_data();
-    void elementsAndAttributesAsRead();
-    void writtenPartsDeclareTheirPrefixes();
-    void heldUntilThePartIsRead_data();
-    void heldUntilThePartIsRead();
-    void mayHoldOnlyWhatTheReadingCannotMeet_data();
-    void mayHoldOnlyWhatTheReadingCannotMeet();
+    void startTagsAsRead_data();
+    void startTagsAsRead();
     void emptyElementTagsAreToldApart_data();
     void emptyElementTagsAreToldApart();
 };
@@ -217,51 +172,30 @@ void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams_data()
                       "</SubDisplay></DynDisplay></SubDisplay>");
     QTest::newRow("transformation data and its style sheet")
         << QByteArray("<ROOT program=\"P\"><DataOut d=\"X1\" f=\"F\"><Row item=\"4711\">text &lt;b&gt;</Row></DataOut>"
-                      "<fileXSLtoTC>" + kSheet + "</fileXSLtoTC><USRPRF><T name=\"P\"/></USRPRF></ROOT>");
+                      "<fileXSLtoTC><xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:template match=\"/DataOut\"><SubDisplay dds=\"{@d}\"/></xsl:template></xsl:stylesheet>"
+                      "</fileXSLtoTC><USRPRF><T name=\"P\"/></USRPRF></ROOT>");
 }
 
 void TestZAVTelegramParts::sameAsTheTextSearchForValidTelegrams()
 {
     QFETCH(QByteArray, telegram);
-    for (bool namespaces : {true, false}) {
-        Recorder taken;
-        ZAVTelegramParts parts(&taken);
-        for (const QString &name : kParts)
-            parts.take(name, ZAVTelegramParts::Element | ZAVTelegramParts::Content
-                                 | (name == QLatin1String("DynDisplay") ? ZAVTelegramParts::Hidden : ZAVTelegramParts::Form(0)));
-        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
-        parts.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
-        parts.setNamespaceProcessing(namespaces);
-        QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
-        QCOMPARE(keyTaken(parts), keySearched(telegram));
+    Recorder taken;
+    ZAVTelegramParts parts(&taken);
+    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
+    parts.take(QStringLiteral("SubDisplay"), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
+    QVERIFY(ZAVXmlReader::read(&parts, telegram));
+    QCOMPARE(keyTaken(parts), keySearched(telegram));
 
-        for (const QString &name : kParts) {
-            int offset = 0;
-            const QByteArray raw = rawElement(telegram, name, offset);
-            QCOMPARE(asRead(parts.element(name)), asRead(raw));
-            offset = 0;
-            const QByteArray rawContent = textCut(telegram, name, offset, false);
-            QCOMPARE(asRead(parts.content(name)), asRead(offset < 0 ? QByteArray() : rawContent));
-        }
-        int position = telegram.indexOf("</DataOut");
-        const QByteArray rawSheet = position < 0 ? QByteArray()
-                                                 : textCut(telegram, QStringLiteral("fileXSLtoTC"), position, false);
-        QCOMPARE(asRead(parts.content(QStringLiteral("fileXSLtoTC"))), asRead(position < 0 ? QByteArray() : rawSheet));
-        // Read without namespace processing (as the transformation's callers do), the sheet is written
-        // as it stood: blanks kept, declarations where they were.
-        if (!rawSheet.isEmpty() && !namespaces)
-            QCOMPARE(parts.content(QStringLiteral("fileXSLtoTC")), rawSheet);
-
-        // The handler behind hears what it heard of the text without the dynamic display.
-        int offset = 0;
-        QByteArray without = telegram;
-        const QByteArray dynamic = rawElement(telegram, QStringLiteral("DynDisplay"), offset);
-        if (!dynamic.isEmpty())
-            without.remove(telegram.indexOf(dynamic), dynamic.size());
-        Recorder direct;
-        QVERIFY(ZAVXmlReader::read(&direct, without, ZAVXmlReader::saxOptions(namespaces)));
-        QCOMPARE(taken.events, direct.events);
-    }
+    // The handler behind hears what it heard of the text without the dynamic display.
+    int offset = 0;
+    QByteArray without = telegram;
+    const QByteArray dynamic = rawElement(telegram, QStringLiteral("DynDisplay"), offset);
+    if (!dynamic.isEmpty())
+        without.remove(telegram.indexOf(dynamic), dynamic.size());
+    Recorder direct;
+    QVERIFY(ZAVXmlReader::read(&direct, without));
+    QCOMPARE(taken.events, direct.events);
 }
 
 void TestZAVTelegramParts::markupThatIsNoElementIsNoPart_data()
@@ -288,196 +222,46 @@ void TestZAVTelegramParts::markupThatIsNoElementIsNoPart()
     QFETCH(QString, folder);
     Recorder next;
     ZAVTelegramParts parts(&next);
-    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Element | ZAVTelegramParts::Hidden);
+    parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
     QVERIFY(ZAVXmlReader::read(&parts, telegram));
     QCOMPARE(parts.has(QStringLiteral("DynDisplay")), !folder.isEmpty());
     QCOMPARE(parts.attributes(QStringLiteral("DynDisplay")).value(QStringLiteral("folder")), folder);
-    QVERIFY(!parts.element(QStringLiteral("DynDisplay")).contains("FAKE"));
-    // Only the part itself is kept from the handler behind.
+    // Only the element itself is kept from the handler behind.
     QVERIFY(!next.events.join(QLatin1Char('\n')).contains(QLatin1String("REAL")));
 }
 
-// What the text cuts of elements and attributes took, as the reading meets it: the element of
-// that name (not one whose name begins with it), its text and attributes decoded once, attribute
-// values in either quotes.
-void TestZAVTelegramParts::elementsAndAttributesAsRead_data()
+// The start tag of the element of that name (not one whose name begins with it), its attributes
+// decoded once, in either quotes.
+void TestZAVTelegramParts::startTagsAsRead_data()
 {
     QTest::addColumn<QByteArray>("telegram");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("text"); // null: no part
+    QTest::addColumn<bool>("has");
     QTest::addColumn<QString>("fmt");
-    QTest::newRow("content with attributes on the start tag") << QByteArray("<r><D a='1'>x</D></r>") << "D" << "x" << "";
+    QTest::newRow("a start tag with attributes") << QByteArray("<r><D fmt='1'>x</D></r>") << "D" << true << "1";
     QTest::newRow("a longer name with the same start is another element")
-        << QByteArray("<r><DataOut>x</DataOut><Data>2</Data></r>") << "Data" << "2" << "";
-    QTest::newRow("no element") << QByteArray("<r/>") << "D" << QString() << "";
-    QTest::newRow("entities decoded once") << QByteArray("<D>&amp;lt; a &amp; b</D>") << "D" << "&lt; a & b" << "";
-    QTest::newRow("a name in UTF-8") << QByteArray("<\xc3\xa4>v</\xc3\xa4>") << QString::fromUtf8("\xc3\xa4") << "v"
-                                     << "";
-    QTest::newRow("the first of several") << QByteArray("<l><i>a</i><i>b</i><i>c</i></l>") << "i" << "a" << "";
-    QTest::newRow("an attribute in double quotes") << QByteArray("<r><D fmt=\"A1\"/></r>") << "D" << "" << "A1";
-    QTest::newRow("an attribute in single quotes") << QByteArray("<r><D fmt='A1'/></r>") << "D" << "" << "A1";
-    QTest::newRow("an attribute's entities decoded") << QByteArray("<r><D fmt=\"a&amp;b\"/></r>") << "D" << ""
+        << QByteArray("<r><DataOut fmt=\"x\"/><Data fmt=\"2\"/></r>") << "Data" << true << "2";
+    QTest::newRow("no element") << QByteArray("<r/>") << "D" << false << "";
+    QTest::newRow("a name in UTF-8") << QByteArray("<\xc3\xa4 fmt=\"v\"/>") << QString::fromUtf8("\xc3\xa4") << true
+                                     << "v";
+    QTest::newRow("the first of several") << QByteArray("<l><i fmt=\"a\"/><i fmt=\"b\"/></l>") << "i" << true << "a";
+    QTest::newRow("an attribute in double quotes") << QByteArray("<r><D fmt=\"A1\"/></r>") << "D" << true << "A1";
+    QTest::newRow("an attribute in single quotes") << QByteArray("<r><D fmt='A1'/></r>") << "D" << true << "A1";
+    QTest::newRow("an attribute's entities decoded") << QByteArray("<r><D fmt=\"a&amp;b\"/></r>") << "D" << true
                                                      << "a&b";
 }
 
-void TestZAVTelegramParts::elementsAndAttributesAsRead()
+void TestZAVTelegramParts::startTagsAsRead()
 {
     QFETCH(QByteArray, telegram);
     QFETCH(QString, name);
-    QFETCH(QString, text);
+    QFETCH(bool, has);
     QFETCH(QString, fmt);
     ZAVTelegramParts parts;
-    parts.take(name, ZAVTelegramParts::Document);
+    parts.take(name, ZAVTelegramParts::StartTag);
     QVERIFY(ZAVXmlReader::read(&parts, telegram));
-    QCOMPARE(parts.has(name), !text.isNull());
-    QCOMPARE(parts.document(name).documentElement().text(), text.isNull() ? QString() : text);
+    QCOMPARE(parts.has(name), has);
     QCOMPARE(parts.attributes(name).value(QStringLiteral("fmt")), fmt);
-}
-
-void TestZAVTelegramParts::writtenPartsDeclareTheirPrefixes()
-{
-    // The prefix is declared on the telegram's root: the sheet written out declares it itself.
-    const QByteArray telegram =
-        "<ROOT xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" xmlns:p=\"urn:p\" xmlns=\"urn:d\"><DataOut d=\"1\"/>"
-        "<fileXSLtoTC><xsl:stylesheet version=\"1.0\"><xsl:template match=\"/\"/></xsl:stylesheet></fileXSLtoTC></ROOT>";
-    for (bool namespaces : {true, false}) {
-        ZAVTelegramParts parts;
-        parts.take(QStringLiteral("DataOut"), ZAVTelegramParts::Element);
-        parts.take(QStringLiteral("fileXSLtoTC"), ZAVTelegramParts::Content, QStringLiteral("DataOut"));
-        parts.setNamespaceProcessing(namespaces);
-        QVERIFY(ZAVXmlReader::read(&parts, telegram, ZAVXmlReader::saxOptions(namespaces)));
-        QDomDocument sheet;
-        QVERIFY(ZAVXmlReader::readDom(sheet, parts.content(QStringLiteral("fileXSLtoTC")), ZAVXmlReader::domOptions(true)));
-        QCOMPARE(sheet.documentElement().namespaceURI(), QStringLiteral("http://www.w3.org/1999/XSL/Transform"));
-        // The default namespace around it stays where it was, as the text cut left it.
-        QVERIFY(!parts.element(QStringLiteral("DataOut")).contains("urn:d"));
-    }
-}
-
-// The handler behind hears nothing before the hold is decided, at the part's end or, without it,
-// the telegram's end, wherever the part stands and in whatever encoding; then it hears every event
-// of the telegram in order, or, decided against, none. Markup in a comment, a CDATA section or an
-// attribute value is no part.
-void TestZAVTelegramParts::heldUntilThePartIsRead_data()
-{
-    QTest::addColumn<QString>("telegram");
-    QTest::addColumn<bool>("utf16");
-    QTest::addColumn<bool>("read");   // the telegram reads
-    QTest::addColumn<bool>("has");    // the part was read when the hold was decided
-    QTest::addColumn<bool>("handOn"); // the decision
-    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>");
-    for (bool utf16 : {false, true}) {
-        const QString form = utf16 ? QStringLiteral(" (UTF-16)") : QString();
-        auto row = [&form, utf16](const char *name, const QString &telegram, bool read, bool has, bool handOn) {
-            QTest::newRow(qPrintable(QLatin1String(name) + form)) << telegram << utf16 << read << has << handOn;
-        };
-        row("first", QStringLiteral("<D>%1<L/></D>").arg(info), true, true, true);
-        row("among the objects", QStringLiteral("<D><L/>%1<N/></D>").arg(info), true, true, true);
-        row("behind the objects", QStringLiteral("<D><L><M/></L><N/>%1</D>").arg(info), true, true, true);
-        row("inside an object", QStringLiteral("<D><L><M/>%1</L><N/></D>").arg(info), true, true, true);
-        row("behind another part", QStringLiteral("<D><USRPRF><T><C/></T></USRPRF><L/>%1</D>").arg(info), true, true,
-            true);
-        row("only in a comment", QStringLiteral("<D><L/><!--%1--></D>").arg(info), true, false, true);
-        row("only in a CDATA section", QStringLiteral("<D><L><![CDATA[%1]]></L><N/></D>").arg(info), true, false, true);
-        row("only in an attribute value", QStringLiteral("<D a=\"&lt;RUNTIMEINFO>&lt;/RUNTIMEINFO>\"><L/></D>"), true,
-            false, true);
-        row("none", QStringLiteral("<D><L/><N/></D>"), true, false, true);
-        row("a telegram that breaks off before it", QStringLiteral("<D><L/><X></D>%1").arg(info), false, false, true);
-        row("decided against: nothing is handed on, the parts are still taken",
-            QStringLiteral("<D><L/>%1<N/><USRPRF><T/></USRPRF></D>").arg(info), true, true, false);
-    }
-}
-
-void TestZAVTelegramParts::heldUntilThePartIsRead()
-{
-    QFETCH(QString, telegram);
-    QFETCH(bool, utf16);
-    QFETCH(bool, read);
-    QFETCH(bool, has);
-    QFETCH(bool, handOn);
-    QByteArray bytes = telegram.toUtf8();
-    if (utf16) {
-        bytes = QByteArray("\xff\xfe", 2);
-        bytes.append(reinterpret_cast<const char *>(telegram.utf16()), telegram.size() * 2);
-    }
-    Recorder next;
-    ZAVTelegramParts parts(&next);
-    parts.take(QStringLiteral("USRPRF"), ZAVTelegramParts::Document);
-    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::Document | ZAVTelegramParts::BlankText);
-    int calls = 0;
-    QString known;
-    parts.holdUntil(QStringLiteral("RUNTIMEINFO"), [&] {
-        ++calls;
-        known = parts.document(QStringLiteral("RUNTIMEINFO")).documentElement().text();
-        return handOn;
-    });
-    int callsAtFirstEvent = -1;
-    next.onFirstEvent = [&] { callsAtFirstEvent = calls; };
-    QCOMPARE(bool(ZAVXmlReader::read(&parts, bytes)), read);
-    QCOMPARE(calls, read ? 1 : 0);
-    QCOMPARE(known, has ? QStringLiteral("AB") : QString());
-    QCOMPARE(parts.has(QStringLiteral("USRPRF")), read && telegram.contains(QLatin1String("<USRPRF>")));
-    if (read && handOn) {
-        // Nothing before the decision, nothing lost or reordered by the hold.
-        QCOMPARE(callsAtFirstEvent, 1);
-        Recorder direct;
-        QVERIFY(ZAVXmlReader::read(&direct, bytes));
-        QCOMPARE(next.events, direct.events);
-    } else {
-        // Nothing of a telegram that does not read, or that was decided against, reaches the
-        // handler behind.
-        QVERIFY(next.events.isEmpty());
-    }
-}
-
-// Whether a telegram may hold a part is told from its bytes only where it surely holds none; the
-// reading decides the rest. Where the bytes are said to hold none, the reading meets none.
-void TestZAVTelegramParts::mayHoldOnlyWhatTheReadingCannotMeet_data()
-{
-    QTest::addColumn<QByteArray>("telegram");
-    QTest::addColumn<bool>("mayHold");
-    QTest::addColumn<bool>("met"); // the reading meets the element
-    auto utf16 = [](const QString &text, bool mark) {
-        QByteArray bytes = mark ? QByteArray("\xff\xfe", 2) : QByteArray();
-        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        return bytes;
-    };
-    const QByteArray utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-    QTest::newRow("none") << QByteArray("<D><L/></D>") << false << false;
-    QTest::newRow("its start tag") << QByteArray("<D><L/><RUNTIMEINFO/></D>") << true << true;
-    QTest::newRow("only in a comment: the reading decides") << QByteArray("<D><!--<RUNTIMEINFO/>--></D>") << true
-                                                            << false;
-    QTest::newRow("a longer name: the reading decides") << QByteArray("<D><RUNTIMEINFOS/></D>") << true << false;
-    QTest::newRow("none, declared UTF-8 behind a byte-order mark")
-        << QByteArray("\xef\xbb\xbf" + utf8Declaration + "<D/>") << false << false;
-    QTest::newRow("none, declared ISO-8859-1")
-        << QByteArray("<?xml version='1.0' encoding='iso-8859-1'?><D>B\xfcro</D>") << false << false;
-    QTest::newRow("none, white space first") << QByteArray("\n <D/>") << false << false;
-    QTest::newRow("none, no text") << QByteArray() << false << false;
-    QTest::newRow("UTF-16 with a byte-order mark")
-        << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), true) << true << true;
-    QTest::newRow("UTF-16 without one") << utf16(QStringLiteral("<D><RUNTIMEINFO/></D>"), false) << true << true;
-    QTest::newRow("UTF-16, none: not told from the bytes") << utf16(QStringLiteral("<D/>"), true) << true << false;
-    QTest::newRow("none, a comment and an instruction before the element")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!-- <!DOCTYPE --><?p <!x?><D/>") << false << false;
-    QTest::newRow("an entity brings it")
-        << QByteArray("<!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
-    QTest::newRow("an entity declared behind a comment brings it")
-        << QByteArray("<!-- c --><!DOCTYPE D [<!ENTITY e \"&#60;RUNTIMEINFO/>\">]><D>&e;</D>") << true << true;
-    QTest::newRow("an encoding that writes markup in other bytes")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><D>+ADw-RUNTIMEINFO/+AD4-</D>") << true << true;
-}
-
-void TestZAVTelegramParts::mayHoldOnlyWhatTheReadingCannotMeet()
-{
-    QFETCH(QByteArray, telegram);
-    QFETCH(bool, mayHold);
-    QFETCH(bool, met);
-    QCOMPARE(ZAVTelegramParts::mayHold(telegram, QStringLiteral("RUNTIMEINFO")), mayHold);
-    ZAVTelegramParts parts;
-    parts.take(QStringLiteral("RUNTIMEINFO"), ZAVTelegramParts::StartTag);
-    ZAVXmlReader::read(&parts, telegram);
-    QCOMPARE(parts.met(QStringLiteral("RUNTIMEINFO")), met);
 }
 
 // An element written as "<P/>" and one written as "<P></P>" read alike: where the reader says the

@@ -83,6 +83,9 @@ private slots:
     void doubleAndColorReaders();
     void hashRemove();
     void nameLists();
+    void rawElementWalk();
+    void rawElementPart_data();
+    void rawElementPart();
     void rawAttributeValue_data();
     void rawAttributeValue();
     void serialisation();
@@ -555,6 +558,69 @@ void TestZAVXml::nameLists()
 
     QVERIFY(!ZAVXml::getAttribute(QStringList({"x", "y"}), saxAttributes(both), s));
     QCOMPARE(s, QStringLiteral("wide"));
+}
+
+void TestZAVXml::rawElementWalk()
+{
+    const QByteArray data("<l><i>a</i><i>b</i><i>c</i></l>");
+    int offset = 0;
+    QByteArrayList parts;
+    for (;;) {
+        const QByteArray part = ZAVXml::getRawXmlElementPart(data, QStringLiteral("i"), offset, false, false);
+        if (offset < 0)
+            break;
+        parts << part;
+    }
+    QCOMPARE(parts, QByteArrayList({"a", "b", "c"}));
+    QCOMPARE(offset, -1);
+
+    offset = 0;
+    QCOMPARE(ZAVXml::getRawXmlElementPart(data, QStringLiteral("i"), offset, true, false), QByteArray("<i>a</i>"));
+    QCOMPARE(ZAVXml::getRawXmlElementPart(data, QStringLiteral("i"), offset, true, false), QByteArray("<i>b</i>"));
+}
+
+void TestZAVXml::rawElementPart_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("withTags");
+    QTest::addColumn<bool>("unescape");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("offset");
+
+    QTest::newRow("content with attributes on the start tag")
+        << QByteArray("<r><D a='1'>x</D></r>") << "D" << false << false << QByteArray("x") << 13;
+    QTest::newRow("whole element with tags")
+        << QByteArray("<r><D a='1'>x</D></r>") << "D" << true << false << QByteArray("<D a='1'>x</D>") << 17;
+    QTest::newRow("a longer tag name with the same start also stops the search")
+        << QByteArray("<DataOut>x</DataOut><Data>2</Data>") << "Data" << false << false
+        << QByteArray("x</DataOut><Data>2") << 27;
+    QTest::newRow("missing start tag gives -1") << QByteArray("<r/>") << "D" << false << false << QByteArray() << -1;
+    QTest::newRow("missing end tag gives -2") << QByteArray("<D>x") << "D" << false << false << QByteArray() << -2;
+    QTest::newRow("start tag cut off by the end of data gives -2")
+        << QByteArray("<r><D a=") << "D" << false << false << QByteArray() << -2;
+    QTest::newRow("unescape decodes each entity once")
+        << QByteArray("<D>&amp;lt; a &amp; b</D>") << "D" << false << true << QByteArray("&lt; a & b") << 21;
+    QTest::newRow("unescape knows the five predefined entities")
+        << QByteArray("<D>&lt;&gt;&apos;&quot;&amp;&nbsp;</D>") << "D" << false << true << QByteArray("<>'\"&&nbsp;")
+        << 34;
+    QTest::newRow("without unescape entities stay")
+        << QByteArray("<D>&amp;</D>") << "D" << false << false << QByteArray("&amp;") << 8;
+    QTest::newRow("tag in UTF-8") << QByteArray("<\xc3\xa4>v</\xc3\xa4>") << QString::fromUtf8("\xc3\xa4") << false
+                                  << false << QByteArray("v") << 5;
+}
+
+void TestZAVXml::rawElementPart()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, tag);
+    QFETCH(bool, withTags);
+    QFETCH(bool, unescape);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, offset);
+    int pos = 0;
+    QCOMPARE(ZAVXml::getRawXmlElementPart(data, tag, pos, withTags, unescape), expected);
+    QCOMPARE(pos, offset);
 }
 
 void TestZAVXml::rawAttributeValue_data()

@@ -137,11 +137,11 @@ private slots:
     void sessionControllerAnswers();
     void statusCodeAfterTheLoginIsADisplay();
     void displayTelegramParts();
-    void partsInCommentsAndCdataAreNone_data();
-    void partsInCommentsAndCdataAreNone();
+    void partsAreFoundByTheirBytes_data();
+    void partsAreFoundByTheirBytes();
     void runTimeInformationBehindTheObjects();
-    void runTimeInformationAsTheReadingMeetsIt_data();
-    void runTimeInformationAsTheReadingMeetsIt();
+    void runTimeInformationFoundByItsBytes_data();
+    void runTimeInformationFoundByItsBytes();
     void dynamicDisplayOfASuperUser();
     void dynamicDisplayKeyOfTheDisplay_data();
     void dynamicDisplayKeyOfTheDisplay();
@@ -463,12 +463,13 @@ void tst_HostDialogue::displayTelegramParts()
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
 }
 
-// Markup in a comment or a CDATA section is no element: a part written there is none, and the
-// real one behind it counts.
-void tst_HostDialogue::partsInCommentsAndCdataAreNone_data()
+// The parts beside the display are found in the bytes of the telegram, as the format agreed with
+// the host places them: the first occurrence counts, in a comment or a CDATA section too, and a
+// telegram in UTF-16 holds none that a search of its bytes finds.
+void tst_HostDialogue::partsAreFoundByTheirBytes_data()
 {
     QTest::addColumn<QByteArray>("telegram");
-    QTest::addColumn<QString>("display");      // display file name of the display shown
+    QTest::addColumn<QString>("display");      // display file name of the display shown; empty: none, an error
     QTest::addColumn<QString>("longFormat");   // runtime long date format; null: unchanged
     QTest::addColumn<QString>("folder");       // dynamic-display folder
     QTest::addColumn<QByteArray>("dynamic");   // dynamic-display data
@@ -489,36 +490,39 @@ void tst_HostDialogue::partsInCommentsAndCdataAreNone_data()
 
     QTest::newRow("runtime information in a comment before the real one")
         << display("RT1", "<!--" + fakeInfo + "--><RUNTIMEINFO><dateFormatLong>TT.MM.JJJJ</dateFormatLong></RUNTIMEINFO>")
-        << "RT1" << "dd.MM.yyyy" << "" << QByteArray();
+        << "RT1" << "yyyy" << "" << QByteArray();
     QTest::newRow("runtime information in a CDATA section only")
-        << display("RT2", "<Label Name=\"L\"><![CDATA[" + fakeInfo + "]]></Label>") << "RT2" << QString() << ""
+        << display("RT2", "<Label Name=\"L\"><![CDATA[" + fakeInfo + "]]></Label>") << "RT2" << "yyyy" << ""
         << QByteArray();
     QTest::newRow("dynamic display in a comment before the real one")
         << display("DD1", "<!--" + fakeDynamic + "--><DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay>")
-        << "DD1" << QString() << "USER" << QByteArray("<Panel Name=\"P\"/>");
+        << "DD1" << QString() << "FAKE" << QByteArray("<Panel Name=\"F\"/>");
     QTest::newRow("dynamic display in a CDATA section only")
-        << display("DD2", "<Label Name=\"L\"><![CDATA[" + fakeDynamic + "]]></Label>") << "DD2" << QString() << ""
-        << QByteArray();
+        << display("DD2", "<Label Name=\"L\"><![CDATA[" + fakeDynamic + "]]></Label>") << "DD2" << QString() << "FAKE"
+        << QByteArray("<Panel Name=\"F\"/>");
     QTest::newRow("DataOut in a comment before the real one")
         << QByteArray("<KRT><!--<DataOut d=\"FAKE\" f=\"F\"></DataOut>--><DataOut d=\"XDSP5\" f=\"XF\"></DataOut>"
                       "<fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>")
-        << "XDSP5" << QString() << "" << QByteArray();
+        << "FAKE" << QString() << "" << QByteArray();
     QTest::newRow("style sheet in a comment behind DataOut, the real one after it")
         << QByteArray("<KRT><DataOut d=\"XDSP6\" f=\"XF\"></DataOut><!--<fileXSLtoTC>" + fakeSheet
                       + "</fileXSLtoTC>--><fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>")
-        << "XDSP6" << QString() << "" << QByteArray();
-    // Whether there is data to transform is the reading's decision, in any encoding.
-    const QString wide = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><KRT><DataOut d=\"XDSP8\" "
-                                           "f=\"XF\"></DataOut><fileXSLtoTC>" + sheet + "</fileXSLtoTC></KRT>");
+        << "FAKE" << QString() << "" << QByteArray();
+    QTest::newRow("an element whose name begins with DataOut, no DataOut")
+        << display("DO8", "<DataOutline/>") << "" << QString() << "" << QByteArray();
+    // A telegram in UTF-16 holds no "<DataOut" in its bytes: it is read as it is, not transformed.
+    const QString wide = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                                           + display("U16", "<DataOut d=\"XDSP8\" f=\"XF\"></DataOut><fileXSLtoTC>"
+                                                                + sheet + "</fileXSLtoTC>"));
     QByteArray utf16("\xff\xfe", 2);
     utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
-    QTest::newRow("DataOut of a telegram in UTF-16") << utf16 << "XDSP8" << QString() << "" << QByteArray();
-    QTest::newRow("DataOut in a CDATA section of a display")
-        << display("CD7", "<Label Name=\"L\"><![CDATA[<DataOut d=\"FAKE\" f=\"F\"></DataOut>]]></Label>") << "CD7"
+    QTest::newRow("DataOut of a telegram in UTF-16") << utf16 << "U16" << QString() << "" << QByteArray();
+    QTest::newRow("DataOut in a CDATA section of a display, no style sheet")
+        << display("CD7", "<Label Name=\"L\"><![CDATA[<DataOut d=\"FAKE\" f=\"F\"></DataOut>]]></Label>") << ""
         << QString() << "" << QByteArray();
 }
 
-void tst_HostDialogue::partsInCommentsAndCdataAreNone()
+void tst_HostDialogue::partsAreFoundByTheirBytes()
 {
     QFETCH(QByteArray, telegram);
     QFETCH(QString, display);
@@ -532,6 +536,15 @@ void tst_HostDialogue::partsInCommentsAndCdataAreNone()
     const QString formatBefore = session->getObjectSettings()->getRunTimeDateFormatLong();
     // A document in UTF-16 goes as it is.
     mHost.sendToSessions(telegram.startsWith("\xff\xfe") ? telegram : ScreenHost::document(telegram));
+    if (display.isEmpty()) {
+        // Data to transform without a style sheet: the transformation fails and is reported.
+        QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+        QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")),
+                 QStringLiteral("KRT2154"));
+        QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+        QCOMPARE(widgets.size(), 0);
+        return;
+    }
     QTRY_COMPARE(widgets.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(shown);
@@ -565,10 +578,10 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
 }
 
 // The objects of a display are built once, with the runtime information of their telegram,
-// wherever it stands and in whatever encoding the telegram comes: one reading of the telegram,
-// one picture request for the button's icon. Markup in a comment, a CDATA section or an attribute
-// value is no runtime information.
-void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt_data()
+// wherever it stands: one reading of the telegram, one picture request for the button's icon. The
+// runtime information is the first one the bytes of the telegram hold, in a comment or a CDATA
+// section too; one of a telegram in UTF-16 is none.
+void tst_HostDialogue::runTimeInformationFoundByItsBytes_data()
 {
     QTest::addColumn<QByteArray>("telegram");
     QTest::addColumn<QString>("allowed"); // allowed characters afterwards; empty: none came
@@ -593,34 +606,38 @@ void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt_data()
     QTest::newRow("behind the objects") << utf8(display(QString(), objects + info)) << "AB\n";
     QTest::newRow("inside an object")
         << utf8(display(QString(), edit + "<Panel Name=\"Q\">" + button + info + "</Panel>")) << "AB\n";
-    QTest::newRow("UTF-16, before the objects") << utf16(display(QString(), info + objects)) << "AB\n";
-    QTest::newRow("UTF-16, among the objects") << utf16(display(QString(), edit + info + button)) << "AB\n";
-    QTest::newRow("UTF-16, behind the objects") << utf16(display(QString(), objects + info)) << "AB\n";
+    QTest::newRow("UTF-16, before the objects") << utf16(display(QString(), info + objects)) << "";
+    QTest::newRow("UTF-16, among the objects") << utf16(display(QString(), edit + info + button)) << "";
+    QTest::newRow("UTF-16, behind the objects") << utf16(display(QString(), objects + info)) << "";
     QTest::newRow("UTF-16, none") << utf16(display(QString(), objects)) << "";
     QTest::newRow("none") << utf8(display(QString(), objects)) << "";
-    QTest::newRow("in a comment") << utf8(display(QString(), "<!--" + info + "-->" + objects)) << "";
+    QTest::newRow("in a comment") << utf8(display(QString(), "<!--" + info + "-->" + objects)) << "AB\n";
+    QTest::newRow("in a comment behind the objects") << utf8(display(QString(), objects + "<!--" + info + "-->"))
+                                                     << "AB\n";
     QTest::newRow("in a CDATA section")
-        << utf8(display(QString(), "<Label Name=\"L\"><![CDATA[" + info + "]]></Label>" + objects)) << "";
-    QTest::newRow("in an attribute value")
+        << utf8(display(QString(), "<Label Name=\"L\"><![CDATA[" + info + "]]></Label>" + objects)) << "AB\n";
+    QTest::newRow("in an attribute value, escaped")
         << utf8(display(QStringLiteral(" hint=\"&lt;RUNTIMEINFO>&lt;jobCharSet>AB&lt;/jobCharSet>&lt;/RUNTIMEINFO>\""),
                         objects))
         << "";
-    QTest::newRow("in a comment, the real one behind the objects")
+    QTest::newRow("in a comment, another one behind the objects")
         << utf8(display(QString(), "<!--<RUNTIMEINFO><jobCharSet>XY</jobCharSet></RUNTIMEINFO>-->" + objects + info))
-        << "AB\n";
-    // Too deep to be taken (a fuzzing finding, with the button added): refused, and the display
-    // built once all the same.
+        << "XY\n";
+    QTest::newRow("entities of its children resolved")
+        << utf8(display(QString(), objects + "<RUNTIMEINFO><jobCharSet>A&amp;B&lt;</jobCharSet></RUNTIMEINFO>"))
+        << "A&B<\n";
+    // Nothing of it is read as XML: 300 levels without the character set leave a line feed alone.
     QString deep = QStringLiteral("<RUNTIMEINFO>");
     for (int i = 0; i < 300; ++i)
         deep += QStringLiteral("<a>");
     for (int i = 0; i < 300; ++i)
         deep += QStringLiteral("</a>");
     deep += QStringLiteral("</RUNTIMEINFO>");
-    QTest::newRow("300 levels deep behind the objects")
-        << utf8(display(QString(), objects + "<Label Name=\"L\"/>" + deep)) << "";
+    QTest::newRow("300 levels deep behind the objects, no character set")
+        << utf8(display(QString(), objects + "<Label Name=\"L\"/>" + deep)) << "\n";
 }
 
-void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt()
+void tst_HostDialogue::runTimeInformationFoundByItsBytes()
 {
     QFETCH(QByteArray, telegram);
     QFETCH(QString, allowed);
@@ -670,15 +687,12 @@ void tst_HostDialogue::runTimeInformationAsTheReadingMeetsIt()
     QCOMPARE(session->getAllowedChars(), allowed);
     QCOMPARE(chars.size(), allowed.isEmpty() ? 0 : 1);
     // The input field checks the characters the telegram allows, wherever it brought them.
-    QString typed = QStringLiteral("C");
-    int position = 1;
-    if (allowed.isEmpty()) {
-        QVERIFY(!edit->validator() || edit->validator()->validate(typed, position) != QValidator::Invalid);
-    } else {
-        QVERIFY(edit->validator());
-        QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
-        typed = QStringLiteral("A");
-        QVERIFY(edit->validator()->validate(typed, position) != QValidator::Invalid);
+    QVERIFY(allowed.isEmpty() || edit->validator());
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("C")}) {
+        QString typed = letter;
+        int position = 1;
+        const bool refused = edit->validator() && edit->validator()->validate(typed, position) == QValidator::Invalid;
+        QCOMPARE(refused, !allowed.isEmpty() && !allowed.contains(letter));
     }
     QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
 }
@@ -980,22 +994,29 @@ void tst_HostDialogue::clientTransformation()
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP1\" f=\"XF1\"></DataOut><fileXSLtoTC>") + kSheet
                          + "</fileXSLtoTC><!--<USRPRF><T name=\"C\"/></USRPRF>--><USRPRF><T name=\"P\"/></USRPRF></KRT>");
     QTRY_COMPARE(widgets.size(), 1);
-    // The profile of the payload, which the transformation does not pass on, as the payload is read.
-    QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><T name=\"P\"/></USRPRF>"));
+    // The profile of the payload, which the transformation does not pass on: the first one its
+    // bytes hold.
+    QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><T name=\"C\"/></USRPRF>"));
     auto *display = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(display);
     QCOMPARE(display->getDisplayFileName(), QStringLiteral("XDSP1"));
     QCOMPARE(display->getFormatName(), QStringLiteral("XF1"));
-    // The style sheet as the telegram's one reading wrote it: the same document (the order of its
-    // attributes and declarations carries no meaning).
-    QCOMPARE(canonical(session->getTransformationStylesheet()), canonical(kSheet));
-    QVERIFY(session->getTransformationStylesheet().contains("xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""));
+    // The style sheet as the telegram's bytes hold it.
+    QCOMPARE(session->getTransformationStylesheet(), QByteArray(kSheet));
     // The style sheet stays for a later telegram that brings none.
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP2\" f=\"XF2\"></DataOut></KRT>"));
     QTRY_COMPARE(widgets.size(), 2);
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(widgets.at(1).at(0).value<QWidget *>())->getDisplayFileName(),
              QStringLiteral("XDSP2"));
     QVERIFY(session->getUserProfileData().isEmpty());
+    // A style sheet only in front of the data is none: the sheet is emptied, the transformation
+    // fails and is reported.
+    mHost.sendToSessions(QByteArray("<KRT><fileXSLtoTC>") + kSheet
+                         + "</fileXSLtoTC><DataOut d=\"XDSP3\" f=\"XF3\"></DataOut></KRT>");
+    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
+    QVERIFY(session->getTransformationStylesheet().isEmpty());
+    QCOMPARE(widgets.size(), 2);
 }
 
 void tst_HostDialogue::failedTransformationReportsAndClears()
@@ -1883,16 +1904,16 @@ void tst_HostDialogue::profileOfAScreenIsCached_data()
     QTest::newRow("bare table profile") << QStringLiteral("<USRPRF name=\"A\" fmt=\"SFLA\"></USRPRF>")
                                         << QStringList{QStringLiteral("A:SFLA")};
     QTest::newRow("no profile") << QString() << QStringList();
-    // A profile is what the reading of the telegram met: one in a comment is no profile (a text
-    // search cut it out of the comment and its 30,000 levels overflowed the DOM parser's stack),
-    // nor is one nested deeper than a DOM document may be.
+    // A profile is the first one the bytes of the telegram hold, in a comment too; it is read
+    // within the bounds of a DOM document: one of 30,000 levels (which once overflowed the DOM
+    // parser's stack) or nested deeper than a DOM document may be is no profile.
     QTest::newRow("a profile of 30,000 levels in a comment")
         << QStringLiteral("<!--<USRPRF>%1</USRPRF>--><Label Name=\"L\"/>").arg(QString::fromLatin1(ZavTest::nested("a", 30000)))
         << QStringList();
     QTest::newRow("a profile in a comment before the real one")
         << QStringLiteral("<!--<USRPRF><TABLEPROFILE name=\"C\" fmt=\"SFLC\"/></USRPRF>-->"
                           "<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\"/></USRPRF>")
-        << QStringList{QStringLiteral("A:SFLA")};
+        << QStringList{QStringLiteral("C:SFLC")};
     QTest::newRow("a profile nested deeper than a DOM document")
         << QStringLiteral("<USRPRF><TABLEPROFILE name=\"A\" fmt=\"SFLA\">%1</TABLEPROFILE></USRPRF>")
                .arg(QString::fromLatin1(ZavTest::nested("a", 300)))

@@ -172,7 +172,8 @@ ZAVTableView *tst_ListSession::shownTable(ZAVGUIInstance *instance) const
 void tst_ListSession::listLoadedBlockByBlock_data()
 {
     QTest::addColumn<int>("announced");
-    QTest::addColumn<QString>("behindObjects"); // written behind the objects of every telegram
+    QTest::addColumn<QString>("runTimeInfo"); // written in every telegram, where "placement" says
+    QTest::addColumn<QString>("placement");   // before, among or behind the objects
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("firstBlock");
     QTest::addColumn<bool>("inputRow");
@@ -187,29 +188,38 @@ void tst_ListSession::listLoadedBlockByBlock_data()
     const qint64 low = 64 * 1024 * 1024;
     const QString none;
     QTest::newRow("1,000 rows in ten blocks ask nine times")
-        << 1000 << none << 100 << -1 << false << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << QString() << 100 << -1 << false << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("the input row takes one of the announced rows")
-        << 1000 << none << 100 << -1 << true << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << QString() << 100 << -1 << true << QString() << low << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("highest row first, kept through every block")
-        << 1000 << none << 250 << -1 << false << QStringLiteral(R"(sortDescByRowIndex="1")") << low << 1 << 3 << 1000
+        << 1000 << none << QString() << 250 << -1 << false << QStringLiteral(R"(sortDescByRowIndex="1")") << low << 1 << 3 << 1000
         << "Row 1000" << true;
     QTest::newRow("a first block without rows ends the loading at once")
-        << 1000 << none << 100 << 0 << false << QString() << low << 1 << 0 << 0 << "" << false;
+        << 1000 << none << QString() << 100 << 0 << false << QString() << low << 1 << 0 << 0 << "" << false;
     QTest::newRow("a working set at the guard goes on loading")
-        << 1000 << none << 100 << -1 << false << QString() << qint64(0x60000000) << 1 << 9 << 1000 << "Row 1" << true;
+        << 1000 << none << QString() << 100 << -1 << false << QString() << qint64(0x60000000) << 1 << 9 << 1000 << "Row 1" << true;
     QTest::newRow("one byte more stops at the third block")
-        << 1000 << none << 100 << -1 << false << QString() << qint64(0x60000001) << 3 << 2 << 300 << "Row 1" << false;
-    // The runtime information behind the rows of every telegram: each display and block is built
-    // once, with it, so its rows reach the table once and the loading asks once per block.
-    QTest::newRow("30 rows in blocks of 10, runtime information behind the rows of each")
-        << 30 << QStringLiteral("<RUNTIMEINFO><jobCharSet>ABC</jobCharSet></RUNTIMEINFO>") << 10 << -1 << false
-        << QString() << low << 1 << 2 << 30 << "Row 1" << true;
+        << 1000 << none << QString() << 100 << -1 << false << QString() << qint64(0x60000001) << 3 << 2 << 300 << "Row 1" << false;
+    // The runtime information in every telegram, before, among or behind the rows: each display
+    // and block is built once, with it, so its rows reach the table once and the loading asks
+    // once per block.
+    const QString info = QStringLiteral("<RUNTIMEINFO><jobCharSet>ABC</jobCharSet></RUNTIMEINFO>");
+    for (const char *placement : {"before", "among", "behind"}) {
+        QTest::newRow(qPrintable(QStringLiteral("30 rows in blocks of 10, runtime information %1 the rows of each")
+                                     .arg(QLatin1String(placement))))
+            << 30 << info << QString::fromLatin1(placement) << 10 << -1 << false << QString() << low << 1 << 2 << 30
+            << "Row 1" << true;
+    }
+    QTest::newRow("30 rows in blocks of 10, runtime information in a comment behind the rows of each")
+        << 30 << QStringLiteral("<!--%1-->").arg(info) << "behind" << 10 << -1 << false << QString() << low << 1 << 2
+        << 30 << "Row 1" << true;
 }
 
 void tst_ListSession::listLoadedBlockByBlock()
 {
     QFETCH(int, announced);
-    QFETCH(QString, behindObjects);
+    QFETCH(QString, runTimeInfo);
+    QFETCH(QString, placement);
     QFETCH(int, block);
     QFETCH(int, firstBlock);
     QFETCH(bool, inputRow);
@@ -229,7 +239,9 @@ void tst_ListSession::listLoadedBlockByBlock()
     });
     ListScreen screen;
     screen.announced = announced;
-    screen.behindObjects = behindObjects;
+    (placement == QLatin1String("before") ? screen.beforeObjects
+     : placement == QLatin1String("among") ? screen.amongObjects
+                                            : screen.behindObjects) = runTimeInfo;
     screen.block = block;
     screen.firstBlock = firstBlock;
     screen.inputRow = inputRow;
@@ -243,6 +255,9 @@ void tst_ListSession::listLoadedBlockByBlock()
     QTRY_VERIFY_WITH_TIMEOUT(table && table->isLoadingFinished(), 30000);
 
     QCOMPARE(list.incrementalRequests(), requests);
+    // The runtime information, wherever the telegram holds it, reached the session.
+    if (!runTimeInfo.isEmpty())
+        QCOMPARE(instance->getSession()->getAllowedChars(), QStringLiteral("ABC\n"));
     QCOMPARE(table->getDataModel()->rowCount(), modelRows);
     QCOMPARE(table->getDataModel()->hasInputRow(), inputRow);
     int sent = 0;
