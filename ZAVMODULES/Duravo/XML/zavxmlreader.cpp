@@ -44,7 +44,11 @@ const QString kXmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespa
 // ignores the declaration's). Empty error when the text can be read.
 struct Prepared
 {
+    // The caller's bytes, or a view into them, or the text decoded here.
     QByteArray bytes;
+    // The caller's bytes behind a view (shared, not copied): they stay while the view is read,
+    // whatever the caller's handler does meanwhile to the array it handed over.
+    QByteArray viewed;
     const char *encoding = "UTF-8";
     QString error;
     // Where the error lies.
@@ -180,6 +184,15 @@ bool isUtf16Name(const QByteArray &name)
     return upper.startsWith("UTF-16") || upper.startsWith("UTF16") || upper == "UCS-2" || upper == "ISO-10646-UCS-2";
 }
 
+// The text behind a byte-order mark, as a view into the caller's bytes: a document of some
+// megabytes is not copied for the sake of its first two or three bytes. Nothing writes to the
+// view (a write would copy it); it is read by its length, never up to a terminating zero.
+void viewBehindMark(Prepared &p, const QByteArray &bytes, int mark)
+{
+    p.viewed = bytes;
+    p.bytes = QByteArray::fromRawData(p.viewed.constData() + mark, p.viewed.size() - mark);
+}
+
 // Decides the encoding once: byte-order mark, else the byte pattern of a 16-bit or EBCDIC
 // declaration, else the declaration's encoding, else the transport's charset, else UTF-8.
 Prepared prepareBytes(const QByteArray &bytes, const QByteArray &declaredCharset)
@@ -188,17 +201,17 @@ Prepared prepareBytes(const QByteArray &bytes, const QByteArray &declaredCharset
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
     const int n = bytes.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        p.bytes = bytes.mid(3);
+        viewBehindMark(p, bytes, 3);
         p.encoding = "UTF-8";
         return p;
     }
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        p.bytes = bytes.mid(2);
+        viewBehindMark(p, bytes, 2);
         p.encoding = "UTF-16LE";
         return p;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        p.bytes = bytes.mid(2);
+        viewBehindMark(p, bytes, 2);
         p.encoding = "UTF-16BE";
         return p;
     }

@@ -248,6 +248,8 @@ private slots:
     void namesKeptFillUpInsideATag();
     void keptBetweenReadingsIsBounded();
     void largeDocumentLeavesItsParserKept();
+    void documentReadWhereItLies_data();
+    void documentReadWhereItLies();
 
 private:
     static void growthRows(Route route);
@@ -1484,6 +1486,86 @@ void TestZavXmlReader::largeDocumentLeavesItsParserKept()
         QVERIFY(kept.parsers >= 1);
         QVERIFY(kept.bytes <= ZAVXmlReader::keptBytesBound);
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator keeps its own count (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes the heap holds now, blocks of their own pages included.
+static qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// Counts the elements and notes the most the heap held beyond what it held before the reading,
+// as the reading begins and as it ends.
+class HeapWatcher : public QXmlDefaultHandler
+{
+public:
+    explicit HeapWatcher(qint64 before) : mBefore(before) {}
+    bool startDocument() override { return note(); }
+    bool endDocument() override { return note(); }
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &) override
+    {
+        ++elements;
+        return true;
+    }
+    int elements = 0;
+    qint64 added = 0;
+
+private:
+    bool note()
+    {
+        added = qMax(added, heapInUse() - mBefore);
+        return true;
+    }
+    qint64 mBefore;
+};
+
+void TestZavXmlReader::documentReadWhereItLies_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("elements");
+    const int notes = 40000;
+    QString text = QStringLiteral("<r>");
+    for (int i = 0; i < notes; ++i)
+        text += QStringLiteral("<Note n=\"%1\">some text of a note</Note>").arg(i);
+    text += QStringLiteral("</r>");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    QTest::newRow("UTF-16, little endian, byte-order mark") << utf16(text, true) << notes + 1;
+    QTest::newRow("UTF-16, big endian, byte-order mark") << utf16(text, false) << notes + 1;
+    QByteArray declared; // big endian, no byte-order mark: the 16-bit "<?" tells the order
+    for (const QChar c : declaration + text)
+        declared.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    QTest::newRow("UTF-16, declared") << declared << notes + 1;
+    QTest::newRow("UTF-8, byte-order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << notes + 1;
+    QTest::newRow("UTF-8") << text.toUtf8() << notes + 1;
+}
+
+// A document of some megabytes is read where its caller holds it, also behind a byte-order mark:
+// while it is read, the heap holds a small part of its size more, not a copy of it.
+void TestZavXmlReader::documentReadWhereItLies()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, elements);
+    QVERIFY(bytes.size() > 1024 * 1024);
+    // A first reading leaves what the reader keeps between readings (a parser, names and values,
+    // all bounded) in place: the second one is watched.
+    QXmlDefaultHandler first;
+    QVERIFY(ZAVXmlReader::read(&first, bytes).ok);
+    HeapWatcher watcher(heapInUse());
+    const ZAVXmlReader::Result result = ZAVXmlReader::read(&watcher, bytes);
+    QVERIFY2(result.ok, qPrintable(result.errorString));
+    QCOMPARE(watcher.elements, elements);
+    QVERIFY2(watcher.added < bytes.size() / 8,
+             qPrintable(QStringLiteral("%1 bytes more for %2 bytes").arg(watcher.added).arg(bytes.size())));
 }
 
 QTEST_GUILESS_MAIN(TestZavXmlReader)
