@@ -402,6 +402,10 @@ COMGUISES::COMGUISES(QHash<QString, QVariant> parameters, QObject *parent)
 
 COMGUISES::~COMGUISES()
 {
+    // Closing a channel whose thread is not yet ready runs the event loop, which may deliver the
+    // deferred deletion of the parent (the instance asks for its own right after this object's):
+    // the parent must not delete this object a second time meanwhile.
+    setParent(nullptr);
     if (d->channel) {
         d->channel->disconnect(this);
         d->channel->setDisableProcessEvents(true);

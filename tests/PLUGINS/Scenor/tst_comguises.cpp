@@ -45,6 +45,8 @@
 
 #include <atomic>
 
+#include <pthread.h>
+
 // The version texts state the build's word size.
 #if QT_POINTER_SIZE == 8
 #define ZAV_TEST_WORD_SIZE "64-bit"
@@ -83,6 +85,35 @@ QString pad(const QString &text, int width)
     return text.leftJustified(width, QLatin1Char(' '), true);
 }
 
+// While it lives, the process starts no new thread, as one at its limits would not: every new
+// thread asks for a stack larger than any address space.
+class NoNewThreads
+{
+public:
+    NoNewThreads()
+    {
+        mSaved = pthread_getattr_default_np(&mDefaults) == 0;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, std::size_t(1) << 62);
+        mSet = pthread_setattr_default_np(&attr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    ~NoNewThreads()
+    {
+        if (mSaved) {
+            pthread_setattr_default_np(&mDefaults);
+            pthread_attr_destroy(&mDefaults);
+        }
+    }
+    bool active() const { return mSaved && mSet; }
+
+private:
+    pthread_attr_t mDefaults;
+    bool mSaved = false;
+    bool mSet = false;
+};
+
 } // namespace
 
 class tst_COMGUISES : public QObject
@@ -120,6 +151,7 @@ private slots:
     void actionsOfStartTypes_data();
     void actionsOfStartTypes();
     void sessionStatesDriveTheInstance();
+    void sessionEndsBeforeItsChannelThreadRuns();
     void closingTheDialogBeforeALoginKeepsTheSession();
     void usageTimerRestartsOnInput_data();
     void usageTimerRestartsOnInput();
@@ -880,6 +912,38 @@ void tst_COMGUISES::sessionStatesDriveTheInstance()
     instance->changeSessionStates(COMGUISES::Terminated);
     QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(mHost.loginCount(), 0);
+}
+
+// The channel's thread is not running yet when the instance ends: closing the channel waits for
+// the thread and runs the event loop meanwhile, which delivers the instance's own deferred
+// deletion while the session (deleted first) is still in its destructor.
+void tst_COMGUISES::sessionEndsBeforeItsChannelThreadRuns()
+{
+    ZAVGUIInstance *instance = newInstance({});
+    QPointer<ZAVGUIInstance> guard(instance);
+    QPointer<COMGUISES> session(instance->getSession());
+    {
+        NoNewThreads noThreads;
+        QVERIFY(noThreads.active());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^QThread::start: Thread creation error")));
+        session->createChannel();
+    }
+    QPointer<COMMultiServer> channel(session->getChannel());
+    QVERIFY(channel);
+    QVERIFY(!channel->isRunning());
+    QSignalSpy transmission(session.data(), &COMGUISES::signalTransmissionStateChanged);
+    instance->shutdown();
+    QCOMPARE(instance->getState(), ZAVInstanceInterface::Finished);
+    // The session's deletion was asked for before the instance's: the event loop delivers them in
+    // that order.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!session);
+    QVERIFY(!guard);
+    // The session ended once.
+    QCOMPARE(transmission.size(), 1);
+    QCOMPARE(transmission.first().at(0).toInt(), 2);
+    // A channel whose thread never ran cannot be closed; the session forgot it.
+    delete channel.data();
 }
 
 void tst_COMGUISES::closingTheDialogBeforeALoginKeepsTheSession()
