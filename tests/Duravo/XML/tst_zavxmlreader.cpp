@@ -170,8 +170,12 @@ QStringList validFiles()
 
 QByteArray utf16(const QString &text, bool littleEndian)
 {
+    // Qt's 16-bit codecs write a byte-order mark of their own: one mark only, so that a row that
+    // cuts the mark off reads a text without one.
     QTextCodec *codec = QTextCodec::codecForName(littleEndian ? "UTF-16LE" : "UTF-16BE");
-    return QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF") + codec->fromUnicode(text);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray body = codec->fromUnicode(text.constData(), text.size(), &state);
+    return QByteArray(littleEndian ? "\xFF\xFE" : "\xFE\xFF") + body;
 }
 
 enum class Route { Dom, Sax };
