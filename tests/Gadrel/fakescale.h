@@ -106,9 +106,12 @@ private:
         for (auto it = mScripts.begin(); it != mScripts.end(); ++it) {
             if (it.key().isEmpty() || !mBuffer.endsWith(it.key()))
                 continue;
+            // On a busy machine several requests can wait in the port before the fake reads it
+            // (the worker's repeats after silence come 50 ms apart): each of them counts.
+            const int times = mBuffer.count(it.key());
             mBuffer.clear();
-            ++mCounts[it.key()];
-            if (!it->isEmpty()) {
+            mCounts[it.key()] += times;
+            for (int i = 0; i < times && !it->isEmpty(); ++i) {
                 const Reply reply = it->size() > 1 ? it->takeFirst() : it->first();
                 sendPieces(reply);
             }
