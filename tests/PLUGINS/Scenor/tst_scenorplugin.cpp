@@ -9,6 +9,7 @@
 #include "screenhost.h"
 #include "sessionhost.h"
 #include "testsupport.h"
+#include "xkeyboard.h"
 #include "zavconfig.h"
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
@@ -17,7 +18,6 @@
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -229,36 +229,11 @@ void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
 // the keys: the test runs the function above in a process of its own there.
 void tst_ScenorPlugin::keyboardBackOnAnXDisplayWithoutWindowManager()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcess display;
-    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
-    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
-    QProcess test;
-    test.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    test.setProcessEnvironment(environment);
-    test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("keyboardBackAfterABoxOrAWindow")});
-    QVERIFY(test.waitForStarted());
-    const bool ended = test.waitForFinished(300000);
-    const QByteArray output = test.readAll();
-    if (!ended) {
-        test.kill();
-        test.waitForFinished(30000);
-    }
-    display.terminate();
-    QVERIFY(display.waitForFinished(30000));
-    QStringList said;
-    for (const QByteArray &line : output.split('\n'))
-        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP") || line.startsWith("Totals"))
-            said << QString::fromUtf8(line);
-    QVERIFY2(ended && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0,
-             qPrintable(said.join(QLatin1Char('\n'))));
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardBackAfterABoxOrAWindow"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 QTEST_MAIN(tst_ScenorPlugin)
