@@ -694,7 +694,10 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         TYPHORLOG(ERROR) << "Communication failed: (" << lines.join(QStringLiteral(", ")) << ")";
         TYPHORLOG(ERROR) << "Data received: >" << maskPassword(payload) << "<";
         lines.prepend(QStringLiteral("### ERROR : Communication failed "));
-        lines << QStringLiteral("### DATA START") << QString::fromLatin1(maskPassword(payload)) << QStringLiteral("### DATA  END");
+        // The dump keeps every byte received: a NUL byte does not end it.
+        const QByteArray masked = maskPassword(payload);
+        lines << QStringLiteral("### DATA START") << QString::fromLatin1(masked.constData(), masked.size())
+              << QStringLiteral("### DATA  END");
         mPrtJob->openPrtJobLogFile(TyphorSettings::value(mConfig, TyphorSettings::SaveJobLogOutputPath).toString());
         mPrtJob->writeJobLogEntry(lines, false);
         emit signPreparePrtJob(PrtJob(*mPrtJob));

@@ -641,7 +641,8 @@ void tst_OutqConnection::channelErrorJob()
     openConnection(OutqConnection::PrtMngOutq);
     QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
-    COMData error(QByteArray("<broken<MAILAUTHPWD>pw1</MAILAUTHPWD>"), false);
+    // A NUL byte in what came ends neither the dump nor the masking behind it.
+    COMData error(QByteArray("<broken\0<MAILAUTHPWD>pw1</MAILAUTHPWD>\0tail", 43), false);
     error.setDataStates(COMDataContainer::DataError);
     error.setMessage(QStringLiteral("wrong telegram format"));
     mConnection->incomingData(COMDataContainer::DataError, error);
@@ -653,7 +654,9 @@ void tst_OutqConnection::channelErrorJob()
     QCOMPARE(job.getLastError(), QStringLiteral("Error: wrong telegram format"));
     const QByteArray log = ZavTest::readFile(job.getLogFileName());
     QVERIFY(log.contains("### ERROR : Communication failed \nError : wrong telegram format\n### DATA START\n"
-                         "<broken<MAILAUTHPWD>********</MAILAUTHPWD>\n### DATA  END\n"));
+                         + QByteArray("<broken\0<MAILAUTHPWD>********</MAILAUTHPWD>\0tail", 48)
+                         + "\n### DATA  END\n"));
+    QVERIFY(!log.contains("pw1"));
     QVERIFY(!logText().contains(QStringLiteral("pw1")));
 }
 
