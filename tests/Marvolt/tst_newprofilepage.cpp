@@ -544,7 +544,8 @@ void TestNewProfilePage::connectionTestOnAnXDisplayWithoutWindowManager()
 }
 
 // The first-start wizard's connection test asked for with Return on its button: the box that
-// opens has the keyboard, so that the next Return closes it instead of pressing the button again.
+// opens has the keyboard, so that the next Return closes it instead of pressing the button again,
+// and once it is closed the wizard has the keyboard back.
 void TestNewProfilePage::connectionTestTakesTheKeyboard()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -575,6 +576,12 @@ void TestNewProfilePage::connectionTestTakesTheKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(dialog->getList()->count() >= 3, 20000);
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    // The wizard has the keyboard again: the user goes on typing without a click.
+    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&wizard), 20000);
+    page->lineProfilName->setFocus();
+    QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("type"), QStringLiteral("abc")}), 0);
+    // (a profile name is upper case)
+    QTRY_COMPARE_WITH_TIMEOUT(page->lineProfilName->text(), QStringLiteral("ABC"), 20000);
     QCOMPARE(page->findChildren<MultiserverComTestDlg *>().size(), 1);
     QCOMPARE(host.requestCount(), 1);
 }

@@ -65,6 +65,17 @@ void MultiserverComTestDlg::open()
     performTest();
 }
 
+void MultiserverComTestDlg::done(int result)
+{
+    const bool hadTheKeyboard = isActiveWindow();
+    QDialog::done(result);
+    // Without a window manager nobody gives the keyboard back when the dialog goes: the user
+    // would have to click into the window they were working in.
+    QWidget *below = parentWidget() ? parentWidget()->window() : nullptr;
+    if (hadTheKeyboard && below && below->isVisible())
+        below->activateWindow();
+}
+
 QListWidget *MultiserverComTestDlg::getList() const
 {
     return ui->lstList;

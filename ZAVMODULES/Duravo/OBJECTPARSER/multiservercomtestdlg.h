@@ -32,6 +32,8 @@ public:
     void setConnectionInfo(const QString &host, const QString &port, bool ssl);
     // Shows the dialog (not modal) and runs the test.
     void open() override;
+    // Closes the dialog; when it had the keyboard, the window it was opened over gets it back.
+    void done(int result) override;
 
     // The list of answer lines, and the queue of the test (null before the first test).
     QListWidget *getList() const;
