@@ -244,31 +244,84 @@ private:
     QTimer mTimer;
 };
 
-// Starts a window manager (openbox) on the display of the environment, and waits until it manages
-// the display (it names the desktops). Gives what went wrong, empty once it manages.
-QString startWindowManager(QProcess &manager, const QString &openbox, const QString &xdotool,
-                           const QProcessEnvironment &environment, const QString &logFile)
+// An X display of a test's own (Xvfb), with openbox managing it where asked; both end with the
+// object. The display's programs are started with environment().
+class TestDisplay
 {
-    manager.setProcessEnvironment(environment);
-    manager.setStandardOutputFile(logFile);
-    manager.setStandardErrorFile(logFile, QIODevice::Append);
-    manager.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!manager.waitForStarted())
-        return QStringLiteral("openbox did not start");
-    auto managing = [&] {
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.start(xdotool, {QStringLiteral("get_num_desktops")});
-        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    };
-    QDeadlineTimer deadline(30000);
-    while (!managing()) {
-        if (deadline.hasExpired() || manager.state() != QProcess::Running)
-            return QStringLiteral("openbox does not manage the display");
-        QTest::qWait(50);
+public:
+    ~TestDisplay()
+    {
+        for (QProcess *process : {&mManager, &mDisplay}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                process->waitForFinished(30000);
+            }
+        }
     }
-    return QString();
-}
+
+    // Empty when the display (and its window manager) run; otherwise why not. *missing tells that
+    // a program the test needs is not installed (the test is skipped then).
+    QString start(bool withManager, bool *missing, QSize size = QSize())
+    {
+        *missing = true;
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
+        mXdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (mXdotool.isEmpty())
+            return QStringLiteral("xdotool is not installed (scripts/install-deps.sh installs it)");
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (withManager && openbox.isEmpty())
+            return QStringLiteral("openbox is not installed (scripts/install-deps.sh installs it)");
+        *missing = false;
+        if (!mDir.isValid())
+            return QStringLiteral("no temporary folder");
+        const QString log = mDir.filePath(QStringLiteral("xvfb.log"));
+        const QString displayName = size.isValid() ? ZavTest::startVirtualDisplay(mDisplay, xvfb, log, size)
+                                                   : ZavTest::startVirtualDisplay(mDisplay, xvfb, log);
+        if (displayName.isEmpty())
+            return QStringLiteral("the virtual display did not start");
+        mEnvironment = QProcessEnvironment::systemEnvironment();
+        mEnvironment.insert(QStringLiteral("DISPLAY"), displayName);
+        mEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return withManager ? startManager(openbox) : QString();
+    }
+
+    QProcessEnvironment environment() const { return mEnvironment; }
+
+private:
+    // openbox, and the wait until it manages the display (it names the desktops).
+    QString startManager(const QString &openbox)
+    {
+        const QString logFile = mDir.filePath(QStringLiteral("openbox.log"));
+        mManager.setProcessEnvironment(mEnvironment);
+        mManager.setStandardOutputFile(logFile);
+        mManager.setStandardErrorFile(logFile, QIODevice::Append);
+        mManager.start(openbox, {QStringLiteral("--sm-disable")});
+        if (!mManager.waitForStarted())
+            return QStringLiteral("openbox did not start");
+        auto managing = [this] {
+            QProcess probe;
+            probe.setProcessEnvironment(mEnvironment);
+            probe.start(mXdotool, {QStringLiteral("get_num_desktops")});
+            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
+                   && probe.exitCode() == 0;
+        };
+        QDeadlineTimer deadline(30000);
+        while (!managing()) {
+            if (deadline.hasExpired() || mManager.state() != QProcess::Running)
+                return QStringLiteral("openbox does not manage the display");
+            QTest::qWait(50);
+        }
+        return QString();
+    }
+
+    QTemporaryDir mDir;
+    QProcess mDisplay;
+    QProcess mManager;
+    QProcessEnvironment mEnvironment;
+    QString mXdotool;
+};
 
 // Asks the window manager to close the window, as the close button of its title bar does: the
 // request a task bar or pager sends (_NET_CLOSE_WINDOW), which openbox carries out by sending the
@@ -1484,39 +1537,13 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay_data()
 void tst_DemoPrograms::sessionLogonTypedOnADisplay()
 {
     QFETCH(bool, windowManager);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (windowManager && openbox.isEmpty())
-        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcess display;
-    auto endDisplay = qScopeGuard([&display] {
-        display.terminate();
-        display.waitForFinished(30000);
-    });
-    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
-    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess manager;
-    auto endManager = qScopeGuard([&manager] {
-        if (manager.state() != QProcess::NotRunning) {
-            manager.terminate();
-            manager.waitForFinished(30000);
-        }
-    });
-    if (windowManager) {
-        const QString managerError = startWindowManager(manager, openbox, xdotool, environment,
-                                                        dir.filePath(QStringLiteral("openbox.log")));
-        QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
-    }
+    TestDisplay x;
+    bool missing = false;
+    const QString displayError = x.start(windowManager, &missing);
+    if (missing)
+        QSKIP(qPrintable(displayError));
+    QVERIFY2(displayError.isEmpty(), qPrintable(displayError));
+    QProcessEnvironment environment = x.environment();
     const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
                                    ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 5);
     const int fixedDelay = qEnvironmentVariableIntValue("ZAV_TEST_LOGON_KEY_DELAY");
@@ -1695,37 +1722,13 @@ void tst_DemoPrograms::sessionLogonDialogShown()
 // QTEST_FUNCTION_TIMEOUT.
 void tst_DemoPrograms::sessionLogonDialogOnADisplay()
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
-        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcess display;
-    auto endDisplay = qScopeGuard([&display] {
-        display.terminate();
-        display.waitForFinished(30000);
-    });
-    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
-    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess manager;
-    auto endManager = qScopeGuard([&manager] {
-        if (manager.state() != QProcess::NotRunning) {
-            manager.terminate();
-            manager.waitForFinished(30000);
-        }
-    });
-    const QString managerError =
-        startWindowManager(manager, openbox, xdotool, environment, dir.filePath(QStringLiteral("openbox.log")));
-    QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
+    TestDisplay x;
+    bool missing = false;
+    const QString displayError = x.start(true, &missing);
+    if (missing)
+        QSKIP(qPrintable(displayError));
+    QVERIFY2(displayError.isEmpty(), qPrintable(displayError));
+    QProcessEnvironment environment = x.environment();
     const int rounds = qMax(1, qEnvironmentVariableIsSet("ZAV_TEST_LOGON_ROUNDS")
                                    ? qEnvironmentVariableIntValue("ZAV_TEST_LOGON_ROUNDS") : 6);
     QStringList failed;
@@ -1987,38 +1990,13 @@ void tst_DemoPrograms::programClosedByTheWindowManager()
     QFETCH(bool, logOpen);
     QFETCH(bool, asks);
     QFETCH(bool, minimises);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty())
-        QSKIP("xdotool is not installed (scripts/install-deps.sh installs it)");
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    if (openbox.isEmpty())
-        QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QProcess display;
-    auto endDisplay = qScopeGuard([&display] {
-        display.terminate();
-        display.waitForFinished(30000);
-    });
-    const QString displayName = ZavTest::startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")),
-                                                             QSize(1280, 1024));
-    QVERIFY2(!displayName.isEmpty(), "the virtual display did not start");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), displayName);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess manager;
-    auto endManager = qScopeGuard([&manager] {
-        if (manager.state() != QProcess::NotRunning) {
-            manager.terminate();
-            manager.waitForFinished(30000);
-        }
-    });
-    const QString managerError =
-        startWindowManager(manager, openbox, xdotool, environment, dir.filePath(QStringLiteral("openbox.log")));
-    QVERIFY2(managerError.isEmpty(), qPrintable(managerError));
+    TestDisplay x;
+    bool missing = false;
+    const QString displayError = x.start(true, &missing, QSize(1280, 1024));
+    if (missing)
+        QSKIP(qPrintable(displayError));
+    QVERIFY2(displayError.isEmpty(), qPrintable(displayError));
+    QProcessEnvironment environment = x.environment();
     environment.insert(QStringLiteral("ZAV_TEST_PROGRAM"), program);
     environment.insert(QStringLiteral("ZAV_TEST_LOG_OPEN"), logOpen ? QStringLiteral("1") : QStringLiteral("0"));
     environment.insert(QStringLiteral("ZAV_TEST_ASKS"), asks ? QStringLiteral("1") : QStringLiteral("0"));
