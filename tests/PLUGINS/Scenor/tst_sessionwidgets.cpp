@@ -20,6 +20,8 @@
 #include "passwordhash.h"
 #include "zavaction.h"
 
+#include "zavxmlreader.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +42,6 @@
 #include <QGroupBox>
 #include <QCompleter>
 #include <QMenu>
-#include <QXmlSimpleReader>
 
 #include <memory>
 
@@ -281,15 +282,12 @@ void TstSessionWidgets::controlDialogSkipsToolBarActions()
         ObjectParser::addObjectCreateInterface(&creator, QString());
         ObjectSettings settings;
         ObjectParser parser(&settings);
-        QXmlSimpleReader reader;
-        reader.setContentHandler(&parser);
-        reader.setErrorHandler(&parser);
-        QXmlInputSource source;
-        source.setData(QStringLiteral(R"(<SubDisplay fmt="CTL"><ButtonArea Name="AREA">)"
-                                      R"(<Button Name="%1" fmt="REC" state="error" shortcut="F15"/>)"
-                                      R"(</ButtonArea></SubDisplay>)")
-                           .arg(name));
-        const bool parsed = reader.parse(&source, false);
+        const bool parsed = ZAVXmlReader::read(&parser,
+                                               QStringLiteral(R"(<SubDisplay fmt="CTL"><ButtonArea Name="AREA">)"
+                                                              R"(<Button Name="%1" fmt="REC" state="error" shortcut="F15"/>)"
+                                                              R"(</ButtonArea></SubDisplay>)")
+                                                   .arg(name))
+                                .ok;
         ObjectParser::addObjectCreateInterface(nullptr, QString());
         screen.reset(parser.getRootObject());
         QVERIFY(parsed && screen);
