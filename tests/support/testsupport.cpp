@@ -81,4 +81,24 @@ QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QStrin
     return QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 }
 
+ChildTest awaitChildTest(QProcess &child, int timeoutMs)
+{
+    ChildTest run;
+    run.ended = child.waitForFinished(timeoutMs);
+    run.output = child.readAll();
+    if (!run.ended) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    run.exitedCleanly = run.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    for (const QByteArray &line : run.output.split('\n')) {
+        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
+            || line.startsWith("   Expected") || line.startsWith("SKIP"))
+            run.said << QString::fromUtf8(line);
+    }
+    if (!run.ended)
+        run.said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(run.output.right(3000));
+    return run;
+}
+
 } // namespace ZavTest

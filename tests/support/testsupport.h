@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QProcess;
 
@@ -38,5 +39,19 @@ bool setModified(const QString &path, const QDateTime &time);
 // the standard output once it takes connections.
 QString startVirtualDisplay(QProcess &display, const QString &xvfb, const QString &logFile,
                             const QSize &size = QSize(1280, 800));
+
+// A test function of this test program run in a process of its own (on a display of the test's
+// own, say): the process, already started, is waited for up to timeoutMs and killed when it hangs.
+struct ChildTest
+{
+    bool ended = false;
+    // Ended normally with exit code 0 (a skip counts as passed here; output tells it).
+    bool exitedCleanly = false;
+    QByteArray output;
+    // What tells why it failed: its FAIL, Loc, Actual, Expected and SKIP lines, and the last
+    // of its output when it hung.
+    QStringList said;
+};
+ChildTest awaitChildTest(QProcess &child, int timeoutMs);
 
 } // namespace ZavTest

@@ -50,22 +50,10 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped)
     if (!test.waitForStarted()) {
         result = QStringLiteral("the test did not start");
     } else {
-        const bool ended = test.waitForFinished(300000);
-        const QByteArray output = test.readAll();
-        if (!ended) {
-            test.kill();
-            test.waitForFinished(30000);
-        }
-        QStringList said;
-        for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
-                || line.startsWith("   Expected") || line.startsWith("SKIP"))
-                said << QString::fromUtf8(line);
-        if (!ended)
-            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
-        else if (test.exitStatus() != QProcess::NormalExit || test.exitCode() != 0 || output.contains("SKIP"))
-            said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
-        result = said.join(QLatin1Char('\n'));
+        ChildTest run = awaitChildTest(test, 300000);
+        if (run.ended && (!run.exitedCleanly || run.output.contains("SKIP")))
+            run.said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
+        result = run.said.join(QLatin1Char('\n'));
     }
     display.terminate();
     display.waitForFinished(30000);

@@ -860,20 +860,10 @@ void tst_DemoPrograms::sessionOnThePictureRunsDisplay()
     session.setProcessEnvironment(environment);
     session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("session")});
     QVERIFY(session.waitForStarted());
-    const bool ended = session.waitForFinished(500000);
-    const QByteArray output = session.readAll();
-    if (!ended) {
-        session.kill();
-        session.waitForFinished(30000);
-    }
+    const ZavTest::ChildTest run = ZavTest::awaitChildTest(session, 500000);
     display.terminate();
     QVERIFY(display.waitForFinished(30000));
-    QStringList said;
-    for (const QByteArray &line : output.split('\n'))
-        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP") || line.startsWith("Totals"))
-            said << QString::fromUtf8(line);
-    QVERIFY2(ended && session.exitStatus() == QProcess::NormalExit && session.exitCode() == 0,
-             qPrintable(said.join(QLatin1Char('\n'))));
+    QVERIFY2(run.exitedCleanly, qPrintable(run.said.join(QLatin1Char('\n'))));
 }
 
 void tst_DemoPrograms::sessionTypeAhead()
@@ -1567,34 +1557,23 @@ void tst_DemoPrograms::sessionLogonTypedOnADisplay()
         session.setProcessEnvironment(roundEnvironment);
         session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonTyped")});
         QVERIFY(session.waitForStarted());
-        const bool ended = session.waitForFinished(240000);
-        const QByteArray output = session.readAll();
-        if (!ended) {
-            session.kill();
-            session.waitForFinished(30000);
-        }
-        QStringList said;
-        for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
-                said << QString::fromUtf8(line);
-        if (!ended)
-            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
-        if (output.contains("got the keyboard once clicked into"))
+        const ZavTest::ChildTest run = ZavTest::awaitChildTest(session, 240000);
+        if (run.output.contains("got the keyboard once clicked into"))
             ++clicked;
         // A round whose logon dialog the window system never gave the keyboard (a busy window
         // manager that kept the focus on a window of its own, however often clicked into) typed
         // nothing: it says nothing of the keys after the logon, and is not counted.
-        if (ended && output.contains("the logon dialog never had the keyboard")) {
+        if (run.ended && run.output.contains("the logon dialog never had the keyboard")) {
             qInfo("round %d: the window manager never gave the logon dialog the keyboard: %s", round + 1,
-                  qPrintable(said.join(QLatin1Char(' '))));
+                  qPrintable(run.said.join(QLatin1Char(' '))));
             ++unfocused;
             continue;
         }
-        if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
+        if (!run.exitedCleanly || run.output.contains("SKIP"))
             failed << QStringLiteral("round %1 (%2 ms a key, %3): %4")
                           .arg(round + 1)
                           .arg(delay)
-                          .arg(held ? "answer held" : "answer at once", said.join(QLatin1Char(' ')));
+                          .arg(held ? "answer held" : "answer at once", run.said.join(QLatin1Char(' ')));
     }
     qInfo("%d of %d rounds opened the stock list with one logon, in %lld s (the logon dialog clicked into "
           "before typing in %d)",
@@ -1744,22 +1723,11 @@ void tst_DemoPrograms::sessionLogonDialogOnADisplay()
         session.setProcessEnvironment(roundEnvironment);
         session.start(QCoreApplication::applicationFilePath(), {QStringLiteral("sessionLogonDialogShown")});
         QVERIFY(session.waitForStarted());
-        const bool ended = session.waitForFinished(300000);
-        const QByteArray output = session.readAll();
-        if (!ended) {
-            session.kill();
-            session.waitForFinished(30000);
-        }
-        QStringList said;
-        for (const QByteArray &line : output.split('\n'))
-            if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
-                said << QString::fromUtf8(line);
-        if (!ended)
-            said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(1500));
-        if (!ended || session.exitStatus() != QProcess::NormalExit || session.exitCode() != 0 || output.contains("SKIP"))
+        const ZavTest::ChildTest run = ZavTest::awaitChildTest(session, 300000);
+        if (!run.exitedCleanly || run.output.contains("SKIP"))
             failed << QStringLiteral("start %1%2: %3")
                           .arg(round + 1)
-                          .arg(secondStart ? " (with a second start)" : "", said.join(QLatin1Char(' ')));
+                          .arg(secondStart ? " (with a second start)" : "", run.said.join(QLatin1Char(' ')));
         else if (secondStart)
             ++secondStarts;
     }
@@ -2006,22 +1974,12 @@ void tst_DemoPrograms::programClosedByTheWindowManager()
     run.setProcessEnvironment(environment);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("programClosedOnADisplay")});
     QVERIFY(run.waitForStarted());
-    const bool ended = run.waitForFinished(600000);
-    const QByteArray output = run.readAll();
-    if (!ended) {
-        run.kill();
-        run.waitForFinished(30000);
-    }
-    QStringList said;
-    for (const QByteArray &line : output.split('\n')) {
-        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("SKIP"))
-            said << QString::fromUtf8(line);
+    const ZavTest::ChildTest closed = ZavTest::awaitChildTest(run, 600000);
+    for (const QByteArray &line : closed.output.split('\n')) {
         if (line.startsWith("QINFO"))
             qInfo("%s", line.mid(line.indexOf(')') + 1).trimmed().constData());
     }
-    QVERIFY2(ended, qPrintable(QStringLiteral("hung; it said last: ") + QString::fromUtf8(output.right(3000))));
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && !output.contains("SKIP"),
-             qPrintable(said.join(QLatin1Char('\n'))));
+    QVERIFY2(closed.exitedCleanly && !closed.output.contains("SKIP"), qPrintable(closed.said.join(QLatin1Char('\n'))));
 }
 
 void tst_DemoPrograms::printManager()
