@@ -245,7 +245,7 @@ public:
     // gave to lay over it.
     QByteArray dynamicDisplayElement;
     QByteArray dynamicDocument;
-    // The key of the display in the parse input, as its reading met it.
+    // The key of the display in the parse input.
     DynamicDisplay::DisplayKey displayKey;
     DynamicDisplay *dynamicDisplay = nullptr;
     int sessionControllerState = 0;
@@ -1363,19 +1363,19 @@ void COMGUISES::parseXmlInputSource()
     watch->stamp(QStringLiteral("Widget parser preparation"));
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
 
+    // The key of the display, found in the bytes of the parse input like the parts beside it
+    // (before the reading, so that nothing of its search is held while the objects are built).
+    d->displayKey = DynamicDisplay::displayKeyOf(d->parseInput);
     // One reading of the parse input into the object parser; the parts beside the display were
     // taken from the telegram's bytes before. The dynamic display is not built with the display:
-    // the session lays it over the built display itself. The key of the display is noted as the
-    // reading meets it.
+    // the session lays it over the built display itself.
     d->objectParser->setRootObject(nullptr);
     ZAVTelegramParts parts(d->objectParser);
     parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
-    DynamicDisplay::takeDisplayKey(parts);
     // The reading is bounded (levels, attributes, namespace bindings, entities, size): a
     // telegram beyond the bounds stops at the first bound it exceeds and fails like any other
     // that cannot be parsed.
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
-    d->displayKey = DynamicDisplay::displayKeyOf(parts);
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"

@@ -772,9 +772,11 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
 }
 
-// The dynamic display of a display is the one of its first sub-display element as the reading of
-// the telegram meets it, from its start tag to its end tag: one in a comment or a processing
-// instruction is none, and one written as an empty-element tag (the host's menus) names none.
+// The dynamic display of a display is the one of its first sub-display element as the bytes of
+// the parse input hold it, from "<SubDisplay" to the first "</SubDisplay>" behind it, in a comment
+// or a processing instruction too; each attribute the first double-quoted one of its name there.
+// A display written with single quotes, or as one empty-element tag (the host's menus), names
+// none: nothing is laid over it.
 void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
 {
     QTest::addColumn<QByteArray>("telegram");
@@ -785,12 +787,15 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     const QByteArray self = "<SubDisplay Name=\"D\" dds=\"SELF\" fmt=\"F\" user=\"SELF\"/>";
 
     QTest::newRow("a sub-display in a comment before the display") << QByteArray("<!--" + fake + "-->" + real)
-                                                                   << "REAL-F/REAL";
+                                                                   << "FAKE-F/FAKE";
     QTest::newRow("a sub-display in a processing instruction before the display")
-        << QByteArray("<?note " + fake + "?>" + real) << "REAL-F/REAL";
+        << QByteArray("<?note " + fake + "?>" + real) << "FAKE-F/FAKE";
+    QTest::newRow("single quotes")
+        << QByteArray("<SubDisplay Name='D' dds='REAL' fmt='F' user='REAL'><Label Name='L1' T='x'/></SubDisplay>")
+        << "-/";
     QTest::newRow("empty-element tag") << self << "-/";
     QTest::newRow("empty-element tag, an end tag in a comment behind it") << QByteArray(self + "<!--</SubDisplay>-->")
-                                                                          << "-/";
+                                                                          << "SELF-F/SELF";
     QTest::newRow("empty-element tag over lines, behind a control-character reference")
         << QByteArray("<SubDisplay Name=\"D\" T=\"a&#29;b\"\r\n dds=\"SELF\" fmt=\"F\" user=\"SELF\"\r\n/>") << "-/";
     QTest::newRow("start and end tag with nothing between")
@@ -798,7 +803,7 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     QTest::newRow("a sub-display inside the display")
         << QByteArray("<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\">" + fake + "</SubDisplay>")
         << "REAL-F/REAL";
-    // The display a client-side transformation makes is read for its key as it is read for its objects.
+    // The key of the display a client-side transformation makes is found in its bytes.
     QTest::newRow("a sub-display in a comment before the transformed display")
         << QByteArray("<KRT><DataOut d=\"REAL\" f=\"F\"></DataOut><fileXSLtoTC>"
                       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
@@ -806,7 +811,7 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
                       "&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;&lt;/SubDisplay&gt;</xsl:comment>"
                       "<SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
                       "<Label Name=\"L1\" T=\"x\"/></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>")
-        << "REAL-F/REAL";
+        << "FAKE-F/FAKE";
 }
 
 void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay()
