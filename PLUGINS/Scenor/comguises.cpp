@@ -1125,6 +1125,12 @@ QByteArray rawPart(const QByteArray &data, const char *name, bool withTags, bool
     return position < 0 ? QByteArray() : part;
 }
 
+// All the bytes of a part as text: a NUL byte is a character like any other, not the end.
+QString utf8Text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
 ZAVSubDisplay *subDisplayOf(QObject *object)
 {
     return qobject_cast<ZAVSubDisplay *>(object);
@@ -1181,7 +1187,7 @@ void COMGUISES::handleTelegram(const COMData &data)
 
     if (d->state & (LoggingIn | Recovering)) {
         const QString code = QString::fromLatin1(payload.left(16)).trimmed();
-        const QString message = QString::fromUtf8(payload.mid(16)).trimmed();
+        const QString message = utf8Text(payload.mid(16)).trimmed();
         const bool recovering = d->state.testFlag(Recovering);
         auto keep = [&] {
             d->lastHostAnswerCode = code;
@@ -1268,7 +1274,7 @@ void COMGUISES::handleTelegram(const COMData &data)
         const QByteArray element = rawPart(payload, "DynDisplay", true);
         int position = 0;
         const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
-        d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
+        d->dynamicDisplayFolder = position < 0 ? QString() : utf8Text(folder);
         d->dynamicDisplayElement = element;
         d->dynamicDisplayData = rawPart(payload, "DynDisplay", false);
         if (!d->dynamicDisplayData.isEmpty())
@@ -1342,9 +1348,9 @@ void COMGUISES::updateRunTimeInfo(const COMData &data)
 {
     const QByteArray info = rawPart(data.getData(), "RUNTIMEINFO", true);
     if (!info.isEmpty()) {
-        const QString longFormat = QString::fromUtf8(rawPart(info, "dateFormatLong", false, true));
-        const QString shortFormat = QString::fromUtf8(rawPart(info, "dateFormatShort", false, true));
-        d->objectSettings->setAllowedChars(QString::fromUtf8(rawPart(info, "jobCharSet", false, true) + '\n'));
+        const QString longFormat = utf8Text(rawPart(info, "dateFormatLong", false, true));
+        const QString shortFormat = utf8Text(rawPart(info, "dateFormatShort", false, true));
+        d->objectSettings->setAllowedChars(utf8Text(rawPart(info, "jobCharSet", false, true) + '\n'));
         d->objectSettings->setRunTimeDateFormatLong(convertDateFormat(longFormat));
         d->objectSettings->setRunTimeDateFormatShort(convertDateFormat(shortFormat));
         emit signalNewAllowedChars(d->objectSettings->getAllowedChars());

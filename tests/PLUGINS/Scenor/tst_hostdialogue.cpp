@@ -140,6 +140,8 @@ private slots:
     void partsAreFoundByTheirBytes_data();
     void partsAreFoundByTheirBytes();
     void runTimeInformationBehindTheObjects();
+    void nulBytesInThePartsAreKept_data();
+    void nulBytesInThePartsAreKept();
     void runTimeInformationFoundByItsBytes_data();
     void runTimeInformationFoundByItsBytes();
     void dynamicDisplayOfASuperUser();
@@ -320,17 +322,22 @@ void tst_HostDialogue::statusAnswersOfALogin_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("newChannel");
-    QTest::newRow("AUTH_MAXSES keeps the channel") << "AUTH_MAXSES" << false;
-    QTest::newRow("AUTH_FAIL replaces it") << "AUTH_FAIL" << true;
-    QTest::newRow("any AUTH code replaces it") << "AUTH_LOCKED" << true;
-    QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true;
+    QTest::addColumn<QString>("message");
+    const QString message = QStringLiteral("Nachricht für dich");
+    QTest::newRow("AUTH_MAXSES keeps the channel") << "AUTH_MAXSES" << false << message;
+    QTest::newRow("AUTH_FAIL replaces it") << "AUTH_FAIL" << true << message;
+    QTest::newRow("any AUTH code replaces it") << "AUTH_LOCKED" << true << message;
+    QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true << message;
+    QTest::newRow("a NUL byte in the message is kept with what follows it")
+        << "AUTH_FAIL" << true << QStringLiteral("Nachricht") + QChar(0) + QStringLiteral(" für dich");
 }
 
 void tst_HostDialogue::statusAnswersOfALogin()
 {
     QFETCH(QString, code);
     QFETCH(bool, newChannel);
-    mHost.setLoginAnswers({SessionReply::status(code, QStringLiteral("Nachricht für dich"))});
+    QFETCH(QString, message);
+    mHost.setLoginAnswers({SessionReply::status(code, message)});
     COMGUISES *session = newSession();
     noLogonDialog(session);
     QSignalSpy start(session, &COMGUISES::signalStartSession);
@@ -339,7 +346,7 @@ void tst_HostDialogue::statusAnswersOfALogin()
     QPointer<COMMultiServer> first = session->getChannel();
     QTRY_COMPARE(start.size(), 1);
     QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates());
-    QCOMPARE(session->getLastHostMessage(), QStringLiteral("Nachricht für dich"));
+    QCOMPARE(session->getLastHostMessage(), message);
     QCOMPARE(session->getLastHostAnswerCode(), code);
     QCOMPARE(session->getChannel() != first.data(), newChannel);
 }
@@ -575,6 +582,49 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
     int position = 1;
     QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
+}
+
+// The parts beside the display are decoded with all their bytes: a NUL byte is a character of the
+// value like any other, and what stands behind it is kept (the character set keeps its line feed).
+void tst_HostDialogue::nulBytesInThePartsAreKept_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<QString>("allowed");    // allowed characters afterwards
+    QTest::addColumn<QString>("longFormat"); // runtime long date format; null: unchanged
+    QTest::addColumn<QString>("folder");     // dynamic-display folder
+    const QChar nul(0);
+    const QByteArray nulByte(1, '\0');
+    QTest::newRow("character set")
+        << QByteArray("<RUNTIMEINFO><jobCharSet>AB" + nulByte + "CD</jobCharSet></RUNTIMEINFO>")
+        << QStringLiteral("AB") + nul + QStringLiteral("CD\n") << "" << "";
+    QTest::newRow("date format")
+        << QByteArray("<RUNTIMEINFO><dateFormatLong>TT.MM" + nulByte + "JJJJ</dateFormatLong></RUNTIMEINFO>")
+        << "\n" << QStringLiteral("dd.MM") + nul + QStringLiteral("yyyy") << "";
+    QTest::newRow("dynamic-display folder")
+        << QByteArray("<DynDisplay folder=\"US" + nulByte + "ER\"><Panel Name=\"P\"/></DynDisplay>") << "" << QString()
+        << QStringLiteral("US") + nul + QStringLiteral("ER");
+}
+
+void tst_HostDialogue::nulBytesInThePartsAreKept()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(QString, allowed);
+    QFETCH(QString, longFormat);
+    QFETCH(QString, folder);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    ownShownDisplays(session);
+    QVERIFY(session->getAllowedChars().isEmpty());
+    const QString formatBefore = session->getObjectSettings()->getRunTimeDateFormatLong();
+    const int in = session->getTelegramCountIn();
+    // The parts are taken from the bytes before the telegram is read, whatever its reading says
+    // of the NUL byte.
+    mHost.sendToSessions("<SubDisplay Name=\"D\" dds=\"NUL1\" fmt=\"F\" user=\"USER\"><Label Name=\"L\" T=\"x\"/>"
+                         + parts + "</SubDisplay>");
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QCOMPARE(session->getAllowedChars(), allowed);
+    QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), longFormat.isNull() ? formatBefore : longFormat);
+    QCOMPARE(session->getDynamicDisplayFolder(), folder);
 }
 
 // The objects of a display are built once, with the runtime information of their telegram,
