@@ -1290,10 +1290,9 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
     SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
     SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>" << d->transformationStylesheet << "<<END";
-    // Nothing is parsed: the session does not stay busy waiting for a display.
+    // Nothing is parsed. The session stays busy until the host's next display or control
+    // telegram ends the exchange.
     d->parseInput.clear();
-    d->state &= ~SessionStates(Transmitting);
-    emit changeSessionStates(d->state);
 }
 
 bool COMGUISES::transformTelegram(const QByteArray &payload)
@@ -1327,8 +1326,6 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
                          QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
         SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Out of memory exception.";
         d->parseInput.clear();
-        d->state &= ~SessionStates(Transmitting);
-        emit changeSessionStates(d->state);
         return false;
     } catch (const std::exception &e) {
         const QString what = QString::fromLocal8Bit(e.what());
@@ -1337,8 +1334,6 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
                              + what);
         SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Exception occured: " << what;
         d->parseInput.clear();
-        d->state &= ~SessionStates(Transmitting);
-        emit changeSessionStates(d->state);
         return false;
     }
     return true;

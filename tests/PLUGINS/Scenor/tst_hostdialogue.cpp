@@ -151,7 +151,8 @@ private slots:
     void dynamicDisplayRefusedByTheHost();
     void dynamicDisplayLoadedFromTheHost();
     void clientTransformation();
-    void failedTransformationReportsAndClears();
+    void failedTransformationReportsAndStaysBusy_data();
+    void failedTransformationReportsAndStaysBusy();
     void withoutClientTransformationThePayloadIsParsed();
     void controlTelegrams_data();
     void controlTelegrams();
@@ -544,11 +545,12 @@ void tst_HostDialogue::partsAreFoundByTheirBytes()
     // A document in UTF-16 goes as it is.
     mHost.sendToSessions(telegram.startsWith("\xff\xfe") ? telegram : ScreenHost::document(telegram));
     if (display.isEmpty()) {
-        // Data to transform without a style sheet: the transformation fails and is reported.
+        // Data to transform without a style sheet: the transformation fails and is reported; the
+        // session waits for the host's next telegram.
         QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
         QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")),
                  QStringLiteral("KRT2154"));
-        QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+        QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
         QCOMPARE(widgets.size(), 0);
         return;
     }
@@ -1074,19 +1076,46 @@ void tst_HostDialogue::clientTransformation()
     QCOMPARE(widgets.size(), 2);
 }
 
-void tst_HostDialogue::failedTransformationReportsAndClears()
+// A telegram whose data cannot be transformed is reported and dropped; the session stays busy
+// (Transmitting) until the host's next display or control telegram ends the exchange.
+void tst_HostDialogue::failedTransformationReportsAndStaysBusy_data()
 {
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("shown"); // the next telegram is a display that is shown
+    QTest::newRow("the next display") << displayXml(QStringLiteral("LGDSP301"), QStringLiteral("F3")) << true;
+    QTest::newRow("a control telegram without data")
+        << ScreenHost::document(QByteArray("<Control type=\"NoData\"/>")) << false;
+}
+
+void tst_HostDialogue::failedTransformationReportsAndStaysBusy()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(bool, shown);
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QWidget *before = session->getCurrentDisplay();
+    QVERIFY(qobject_cast<ZAVSubDisplay *>(before));
+    const QString beforeName = qobject_cast<ZAVSubDisplay *>(before)->getDisplayFileName();
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    const int in = session->getTelegramCountIn();
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"A\"/><fileXSLtoTC><xsl:broken</fileXSLtoTC></KRT>"));
     QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     const SessionTelegram error = telegramsOf(QStringLiteral("Error")).first();
     QCOMPARE(error.attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QVERIFY(error.attributes.value(QStringLiteral("detail"))
                 .startsWith(QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")));
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    for (const QList<QVariant> &change : qAsConst(states))
+        QVERIFY(change.at(0).value<COMGUISES::SessionStates>().testFlag(COMGUISES::Transmitting));
     QCOMPARE(session->getCurrentDisplay(), before);
+
+    mHost.sendToSessions(next);
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
+    QVERIFY(display);
+    QCOMPARE(display->getDisplayFileName(), shown ? QStringLiteral("LGDSP301") : beforeName);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
 }
 
 void tst_HostDialogue::withoutClientTransformationThePayloadIsParsed()
