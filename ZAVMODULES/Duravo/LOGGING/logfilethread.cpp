@@ -158,7 +158,8 @@ FileId fileIdOf(const struct stat &st)
 // Whether the folder open as folder lies below the folder with the identity top (inside it, not
 // top itself). Its parents are looked up one by one from the folder itself, by descriptor: the
 // answer is about the folder that was opened, wherever a path to either of them leads meanwhile.
-bool liesBelow(int folder, const FileId &top)
+// With owner, every folder between the two must belong to that user as well.
+bool liesBelow(int folder, const FileId &top, const uid_t *owner)
 {
     struct stat st;
     if (::fstat(folder, &st) != 0)
@@ -182,6 +183,10 @@ bool liesBelow(int folder, const FileId &top)
         if (parentId == top || parentId == id) {
             ::close(parent);
             return parentId == top;
+        }
+        if (owner && st.st_uid != *owner) {
+            ::close(parent);
+            return false;
         }
         id = parentId;
         current = parent;
@@ -891,6 +896,15 @@ void LogFileThread::cleanupLogging()
         return;
     }
     const FileId rootId = fileIdOf(rootInfo);
+    // Running as root in the log folder of another user, the clean-up deletes only what that
+    // user may delete: files in folders of the user's, reached from the log folder through
+    // folders of the user's. A folder of root's or of a third user's that came into the log
+    // folder (inside a folder the user moved there, or made there by a program run as root) is
+    // left as it is, whatever its names: it is not the user's to clean, so not the clean-up's.
+    // A folder open by descriptor keeps its owner (only root changes it), so what is checked
+    // is where the files are removed.
+    const uid_t owner = rootInfo.st_uid;
+    const bool asOwner = ::geteuid() == 0 && owner != 0;
 
     // The files being written are never deleted: this writer's own, and the targets of the
     // "_current" links (a module of another process sharing the folder).
@@ -923,14 +937,14 @@ void LogFileThread::cleanupLogging()
             // A linked folder is walked only when the folder it opened lies inside the log root
             // that was opened; old files elsewhere are not this writer's to delete.
             folder = ::openat(rootFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder >= 0 && !liesBelow(folder, rootId)) {
+            if (folder >= 0 && !liesBelow(folder, rootId, asOwner ? &owner : nullptr)) {
                 ::close(folder);
                 folder = -1;
             }
         }
         if (folder < 0)
             continue;
-        if (::fstat(folder, &st) != 0 || visited.contains(fileIdOf(st))) {
+        if (::fstat(folder, &st) != 0 || visited.contains(fileIdOf(st)) || (asOwner && st.st_uid != owner)) {
             ::close(folder);
             continue;
         }
