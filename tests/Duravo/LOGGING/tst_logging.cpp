@@ -602,8 +602,9 @@ private slots:
     // Root's clean-up of a user's log folder removes the user's old files there, never a file
     // that a link of the user's leads to, nor one the user may not delete: in a folder of root's
     // or of another user's that came into the log folder inside a folder of the user's (one a
-    // program run with sudo made in the home, say) or that root made there, or in a folder of the
-    // user's that the user cannot reach, inside one of root's.
+    // program run with sudo made in the home, say) or that root made there, in a folder of the
+    // user's that the user cannot reach, inside one of root's, or in a folder of root's or of
+    // another user's that the user put in the log folder's place.
     void rootCleansOnlyTheUsersFolder_data()
     {
         QTest::addColumn<QString>("planted");
@@ -621,6 +622,10 @@ private slots:
         QTest::newRow("the user's folder inside root's, moved in inside the user's, linked as a module folder")
             << "moved in below root's" << theUser << false;
         QTest::newRow("a folder of root's in the log folder") << "made in" << uid_t(0) << false;
+        QTest::newRow("a folder of root's in the home, renamed by the user to the log folder's name")
+            << "put in place" << uid_t(0) << false;
+        QTest::newRow("another user's folder in the home, renamed by the user to the log folder's name")
+            << "put in place" << otherUser << false;
         QTest::newRow("the user's own folder moved in, linked as a module folder: its old file goes")
             << "moved in" << theUser << true;
     }
@@ -672,6 +677,15 @@ private slots:
             plantedFile = user.logs + QLatin1Char('/') + inner + QStringLiteral("/MOD_200101_0000.log");
         } else if (planted == QLatin1String("made in")) {
             QVERIFY(plant(user.logs + QStringLiteral("/MOD")));
+        } else if (planted == QLatin1String("put in place")) {
+            // A folder of plantedOwner's beside the log folder (made there as by a program run with
+            // sudo), holding a module folder with an old log file: the user sets the log folder
+            // aside and gives that folder its name.
+            const QString other = user.dir.filePath(QStringLiteral("home/OTHER"));
+            QVERIFY(plant(other + QStringLiteral("/MOD")) && UsersLogFolder::give(other, plantedOwner));
+            QVERIFY(QDir().rename(user.logs, user.logs + QStringLiteral(".aside")));
+            QVERIFY(QDir().rename(other, user.logs));
+            plantedFile = user.logs + QStringLiteral("/MOD/MOD_200101_0000.log");
         }
         LogModule::init(params(user.logs));
 
