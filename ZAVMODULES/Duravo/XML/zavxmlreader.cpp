@@ -1663,6 +1663,14 @@ ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QStri
     return readPrepared(nullptr, handler, prepared, options);
 }
 
+ZAVXmlReader::Result ZAVXmlReader::check(const QByteArray &bytes, const Options &options)
+{
+    if (bytes.size() > options.bounds.documentBytes)
+        return tooLarge(options.bounds);
+    // Neither a document nor a handler: the reading only counts its bounds.
+    return readPrepared(nullptr, nullptr, prepare(bytes, options.declaredCharset), options);
+}
+
 ZAVXmlReader::Kept ZAVXmlReader::keptByThisThread()
 {
     Kept kept;
