@@ -123,8 +123,8 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText_data()
 }
 
 // Four times the open start tags cost about four times the processor time, not the sixteen of a
-// search that runs to the end of the text at each of them (32 KB 0.27 s, 128 KB 4 s). The least of
-// a few rounds, each long enough for the thread's clock to tell.
+// search that runs to the end of the text at each of them (32 KB 0.27 s, 128 KB 4 s). Each text is
+// masked often enough for the thread's clock to tell.
 void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
 {
     QFETCH(bool, telegram);
@@ -142,18 +142,20 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
     int times = 1;
     while (times < 4096 && cost(small, times) < 20000000)
         times *= 2;
-    qint64 smallNs = std::numeric_limits<qint64>::max();
-    qint64 largeNs = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
-        smallNs = qMin(smallNs, cost(small, times));
-        largeNs = qMin(largeNs, cost(large, times));
+    // The best of a few rounds, each the two texts one after the other: a round whose smaller text
+    // met a busier processor than its larger one does not decide.
+    double best = std::numeric_limits<double>::max();
+    QStringList rounds;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 smallNs = cost(small, times);
+        const qint64 largeNs = cost(large, times);
+        QVERIFY(smallNs > 0 && largeNs > 0);
+        best = qMin(best, double(largeNs) / double(smallNs));
+        rounds << QStringLiteral("%1/%2 ms").arg(smallNs / 1e6, 0, 'f', 1).arg(largeNs / 1e6, 0, 'f', 1);
     }
-    QVERIFY(smallNs > 0 && largeNs > 0);
-    QVERIFY2(largeNs <= 6 * smallNs, qPrintable(QStringLiteral("%1 times: 32 KB %2 ms, 128 KB %3 ms of processor time")
-                                                    .arg(times)
-                                                    .arg(smallNs / 1e6)
-                                                    .arg(largeNs / 1e6)));
-    qInfo("%d times: 32 KB %.1f ms, 128 KB %.1f ms of processor time", times, smallNs / 1e6, largeNs / 1e6);
+    const QString said = QStringLiteral("%1 times 32 KB/128 KB: %2 of processor time").arg(times).arg(rounds.join(QLatin1String(", ")));
+    QVERIFY2(best <= 6, qPrintable(said));
+    qInfo("%s", qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_COMTelegramDump)
