@@ -1698,9 +1698,10 @@ QString ZAVXmlReader::decode(const QByteArray &bytes, const QByteArray &declared
         QTextCodec *codec = QTextCodec::codecForName(encoding);
         return codec ? codec->toUnicode(prepared.bytes) : QString();
     }
+    // Every byte, a NUL byte too (the QByteArray overloads stop at the first).
     if (encoding == "ISO-8859-1" || encoding == "US-ASCII")
-        return QString::fromLatin1(prepared.bytes);
-    return QString::fromUtf8(prepared.bytes);
+        return QString::fromLatin1(prepared.bytes.constData(), prepared.bytes.size());
+    return QString::fromUtf8(prepared.bytes.constData(), prepared.bytes.size());
 }
 
 QByteArray ZAVXmlReader::toUtf8(const QDomDocument &document, int indent)
