@@ -12,7 +12,11 @@
 //   whose runtime information stands first, behind the objects, only in a comment, and the same
 //   telegram in UTF-16 (10 MB of bytes) with the client-side transformation on;
 // - a list display of 25,000 rows (a table of two columns) with its runtime information behind
-//   the rows.
+//   the rows;
+// - the display telegram of 10 MB with a start tag of the user profile, of the dynamic display or
+//   of both in a comment in front of the objects and the real elements behind them (the first
+//   start tag counts, so each part found in the bytes spans the whole display), the last one with
+//   the runtime information behind the objects too.
 // The program uses only what the session offers to every caller, so that the same source
 // measures an earlier tree (bench/README.md).
 
@@ -98,6 +102,15 @@ QByteArray telegramOf(const std::string &name)
     }
     if (name == "table25000")
         return table(25000);
+    const QByteArray profile = "<USRPRF><TABLEPROFILE name=\"T\" sfl=\"SFL01\"/></USRPRF>";
+    const QByteArray dynamic = "<DynDisplay folder=\"F\"><SubDisplay Name=\"D\"><Label Name=\"DL\" T=\"x\"/>"
+                               "</SubDisplay></DynDisplay>";
+    if (name == "spanning-usrprf")
+        return display("<!--<USRPRF>-->", notes(size), profile);
+    if (name == "spanning-dyndisplay")
+        return display("<!--<DynDisplay folder=\"F\">-->", notes(size), dynamic);
+    if (name == "spanning-both")
+        return display("<!--<USRPRF>--><!--<DynDisplay folder=\"F\">-->", notes(size), kInfo + profile + dynamic);
     return QByteArray();
 }
 
@@ -188,7 +201,7 @@ qint64 measure(const std::string &name)
         shown = true;
         loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(240000, &loop, &QEventLoop::quit);
     QTimer::singleShot(0, session, [session, &container] {
         session->slotReceiveData(COMDataContainer::DataStates(0x200), container);
     });
@@ -205,7 +218,7 @@ void BM_TelegramPeakMemory(benchmark::State &state, const char *name)
     for (auto _ : state) {
         QProcess child;
         child.start(programPath, {QStringLiteral("--measure=") + QLatin1String(name)});
-        if (!child.waitForFinished(300000)) {
+        if (!child.waitForFinished(600000)) {
             state.SkipWithError("measurement did not end");
             return;
         }
@@ -227,6 +240,12 @@ BENCHMARK_CAPTURE(BM_TelegramPeakMemory, behind, "behind")->UseManualTime()->Ite
 BENCHMARK_CAPTURE(BM_TelegramPeakMemory, comment, "comment")->UseManualTime()->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_TelegramPeakMemory, utf16, "utf16")->UseManualTime()->Iterations(1)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_TelegramPeakMemory, table25000, "table25000")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_TelegramPeakMemory, spanning_usrprf, "spanning-usrprf")->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_TelegramPeakMemory, spanning_dyndisplay, "spanning-dyndisplay")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_TelegramPeakMemory, spanning_both, "spanning-both")->UseManualTime()->Iterations(1)->Repetitions(3);
 
 int main(int argc, char **argv)
 {

@@ -239,7 +239,6 @@ public:
     QByteArray transformationStylesheet;
     QByteArray parseInput;
     QByteArray userProfileData;
-    QByteArray dynamicDisplayData;
     QString dynamicDisplayFolder;
     // The "DynDisplay" element of the last display, with its tags, and what the dynamic display
     // gave to lay over it.
@@ -594,7 +593,10 @@ QByteArray COMGUISES::getParseInput() const
 
 QByteArray COMGUISES::getDynamicDisplayData() const
 {
-    return d->dynamicDisplayData;
+    // The content of the element kept: the element is well-formed, so its start tag ends before
+    // its end tag begins, and this is the content of the first one of the telegram.
+    int position = 0;
+    return ZAVXml::getRawXmlElementPart(d->dynamicDisplayElement, QStringLiteral("DynDisplay"), position, false, false);
 }
 
 QString COMGUISES::getDynamicDisplayFolder() const
@@ -1131,6 +1133,33 @@ QString utf8Text(const QByteArray &bytes)
     return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
+// The first element of that name in the telegram with its tags, as rawPart cuts it, for the user
+// profile and the dynamic display, which read it into a tree. It is read through first where the
+// telegram holds it, with nothing built, and copied only when it reads: a start tag in a comment
+// or a section in front of the objects makes the cut reach over the whole display to the real
+// element's end tag, and a tree of that would cost many times the telegram before its reading
+// failed at the end. Such a part is refused and the telegram goes on without it.
+QByteArray soundPart(const QByteArray &data, const char *name, const QString &sessionId)
+{
+    const QByteArray open = QByteArray("<") + name;
+    const int begin = data.indexOf(open);
+    if (begin < 0)
+        return QByteArray();
+    const QByteArray close = QByteArray("</") + name + '>';
+    const int end = data.indexOf(close, begin);
+    if (end < 0)
+        return QByteArray();
+    const QByteArray part = QByteArray::fromRawData(data.constData() + begin, end + close.size() - begin);
+    const ZAVXmlReader::Result read = ZAVXmlReader::check(part);
+    if (!read) {
+        ZAVLOG(WARNING, sessionId) << "The " << name << " part of the received data is not well-formed and is not used"
+                                   << " (line/column " << read.line << "/" << read.column << " of the part). Message: "
+                                   << read.errorString;
+        return QByteArray();
+    }
+    return QByteArray(part.constData(), part.size());
+}
+
 ZAVSubDisplay *subDisplayOf(QObject *object)
 {
     return qobject_cast<ZAVSubDisplay *>(object);
@@ -1255,7 +1284,6 @@ void COMGUISES::handleTelegram(const COMData &data)
         SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
     d->parseInput.clear();
-    d->dynamicDisplayData.clear();
     d->dynamicDisplayElement.clear();
 
     // The parts beside the display are found in the bytes of the payload, before anything of it
@@ -1266,19 +1294,21 @@ void COMGUISES::handleTelegram(const COMData &data)
     } else {
         d->parseInput = payload;
     }
-    d->userProfileData = rawPart(payload, "USRPRF", true);
+    d->userProfileData = soundPart(payload, "USRPRF", d->sessionId);
     updateRunTimeInfo(data);
     SESSIONLOG(INFO) << "Transformation done. Incoming data will now be parsed.";
     d->dynamicDisplayFolder.clear();
     if (payload.contains("<DynDisplay")) {
-        const QByteArray element = rawPart(payload, "DynDisplay", true);
+        const QByteArray element = soundPart(payload, "DynDisplay", d->sessionId);
         int position = 0;
         const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
         d->dynamicDisplayFolder = position < 0 ? QString() : utf8Text(folder);
         d->dynamicDisplayElement = element;
-        d->dynamicDisplayData = rawPart(payload, "DynDisplay", false);
-        if (!d->dynamicDisplayData.isEmpty())
-            SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << d->dynamicDisplayData << "<<END";
+        if (LogModule::getCurrentLevel() >= DEBUG) {
+            const QByteArray content = getDynamicDisplayData();
+            if (!content.isEmpty())
+                SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << content << "<<END";
+        }
     }
     parseXmlInputSource();
 }

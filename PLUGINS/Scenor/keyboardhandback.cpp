@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
@@ -68,12 +69,56 @@ QWidget *widgetOf(const QWindow *window)
     return nullptr;
 }
 
-enum class KeyboardAt { Unknown, Nowhere, AWindowOfOurs, AnotherProgram };
+enum class KeyboardAt { Unknown, Nowhere, AWindowOfOurs, AnotherProgram, AnotherProgramUnderThePointer };
+
+// Whether the window under the pointer, looked for from the root window down (through a window
+// manager's frame, say), is another program's: none of the program's windows lies on the way to it.
+// Over the root window itself it is no program's, nor on another screen than root's unless
+// otherScreens (the keyboard on PointerRoot follows the pointer there).
+bool pointerOverAnotherProgram(xcb_connection_t *connection, xcb_window_t root, bool otherScreens)
+{
+    QSet<xcb_window_t> ours;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle())
+            ours.insert(xcb_window_t(window->winId()));
+    }
+    xcb_window_t window = root;
+    // Deeper than any real window tree; a tree changing meanwhile cannot keep the loop going.
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_query_pointer_reply_t *reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
+        if (!reply)
+            return window != root;
+        const bool sameScreen = reply->same_screen;
+        const xcb_window_t pointerRoot = reply->root;
+        const xcb_window_t child = reply->child;
+        std::free(reply);
+        if (!sameScreen) {
+            if (window != root || !otherScreens)
+                return window != root;
+            window = root = pointerRoot;
+            otherScreens = false;
+            continue;
+        }
+        if (child == XCB_NONE)
+            return window != root;
+        if (ours.contains(child))
+            return false;
+        window = child;
+    }
+    return true;
+}
 
 // Where the X server has the keyboard now, asked in a round trip: Qt's own view (its focus
 // window, its active window) follows the focus events that are still on their way, and a window
 // given the keyboard and hidden again before Qt read those events leaves it on the root window
 // while Qt still sees it elsewhere. Unknown on other platforms.
+//
+// With the keyboard on the root window or on PointerRoot, X gives the keys to the window under
+// the pointer: where that is another program's window the keys are that program's
+// (AnotherProgram for PointerRoot, which a window of the program never leaves behind), unless the
+// program's own window had them and X put the keyboard on the root window as that window went
+// (AnotherProgramUnderThePointer: the caller knows which window had the keyboard).
 KeyboardAt keyboardOnTheXServer(QWidget **ours)
 {
     *ours = nullptr;
@@ -89,12 +134,18 @@ KeyboardAt keyboardOnTheXServer(QWidget **ours)
         return KeyboardAt::Unknown;
     const xcb_window_t focus = reply->focus;
     std::free(reply);
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+    if (focus == XCB_NONE)
         return KeyboardAt::Nowhere;
+    const xcb_window_t firstRoot = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return pointerOverAnotherProgram(connection, firstRoot, true) ? KeyboardAt::AnotherProgram
+                                                                      : KeyboardAt::Nowhere;
     for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
          xcb_screen_next(&screen)) {
-        if (screen.data->root == focus)
-            return KeyboardAt::Nowhere;
+        if (screen.data->root == focus) {
+            return pointerOverAnotherProgram(connection, focus, false) ? KeyboardAt::AnotherProgramUnderThePointer
+                                                                      : KeyboardAt::Nowhere;
+        }
     }
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         QWindow *window = widget->windowHandle();
@@ -136,12 +187,18 @@ bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
     // closed before the window system had activated it), counts where the window system cannot
     // be asked. Handed back once the code that closed it has finished (the next display may show
     // meanwhile, or a box open after this one).
-    const bool hadTheKeyboard = hasTheKeyboard(widget)
-                                || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow()));
+    // Where the keys go to another program's window under the pointer, only the window's own
+    // keyboard counts.
+    const bool itHadTheKeyboard = hasTheKeyboard(widget);
+    const bool hadTheKeyboard =
+        itHadTheKeyboard || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow()));
     QPointer<QWidget> closed(widget);
     QPointer<QWidget> parentWindow(widget->parentWidget() ? widget->parentWidget()->window() : nullptr);
     QMetaObject::invokeMethod(
-        this, [this, closed, parentWindow, hadTheKeyboard] { handBack(closed, parentWindow, hadTheKeyboard); },
+        this,
+        [this, closed, parentWindow, hadTheKeyboard, itHadTheKeyboard] {
+            handBack(closed, parentWindow, hadTheKeyboard, itHadTheKeyboard);
+        },
         Qt::QueuedConnection);
     return false;
 }
@@ -176,7 +233,7 @@ QWidget *KeyboardHandBack::successor(const QWidget *closed, QWidget *parentWindo
 }
 
 void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow,
-                                bool hadTheKeyboard)
+                                bool hadTheKeyboard, bool closedHadTheKeyboard)
 {
     // Shown again meanwhile.
     if (closed && closed->isVisible())
@@ -188,6 +245,12 @@ void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<
     switch (keyboardOnTheXServer(&ours)) {
     case KeyboardAt::AnotherProgram:
         return;
+    case KeyboardAt::AnotherProgramUnderThePointer:
+        // The keys are that program's, unless X put the keyboard on the root window as the closed
+        // window, which had it, went. A window that did not have it leaves the keyboard alone.
+        if (!closedHadTheKeyboard)
+            return;
+        break;
     case KeyboardAt::AWindowOfOurs:
         if (ours != closed && ours->isVisible() && !blockedByAModalWindow(ours)) {
             // The window system left the keyboard where it was while the program took another

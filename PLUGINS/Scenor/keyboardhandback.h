@@ -13,7 +13,9 @@
 // the keyboard is: on an X display the X server is asked (Qt learns of a focus change only from
 // the events still on their way), elsewhere Qt's active window tells. Nothing happens while a
 // visible window of the program has it (Qt's active window is made that window again where Qt took
-// a window that has gone for the active one), nor while another program has it.
+// a window that has gone for the active one), nor while another program has it. A keyboard on the
+// root window or on PointerRoot is the keys of the window under the pointer: where that is another
+// program's, it is that program's, unless it came to the root window from the closed window.
 //
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
@@ -47,7 +49,10 @@ protected:
 private:
     explicit KeyboardHandBack(QObject *parent);
     void focusWindowChanged(QWindow *window);
-    void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow, bool hadTheKeyboard);
+    // hadTheKeyboard: closed or a window a modal window blocks had the keyboard by Qt's reckoning;
+    // closedHadTheKeyboard: closed itself had it.
+    void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow, bool hadTheKeyboard,
+                  bool closedHadTheKeyboard);
 
     // The windows in the order the window system gave them the keyboard, the latest last;
     // bounded, a window appears once.

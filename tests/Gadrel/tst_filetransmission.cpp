@@ -153,7 +153,7 @@ void TestFileTransmission::initTestCase()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mRuntime.path()));
     mLog.reset(new ScreenTest::LogReader);
     mServer.reset(new ZavTest::LoopbackFtpServer(kUser, kPassword));
-    QVERIFY2(mServer->start(), "python3-pyftpdlib must be installed");
+    QVERIFY2(mServer->start(), mServer->errorString().constData());
 }
 
 void TestFileTransmission::cleanupTestCase()
@@ -181,7 +181,7 @@ void TestFileTransmission::archivesAreReadBackFromTheServer()
     QVERIFY(QDir(worker.tempPath() + QStringLiteral("filestozip")).isEmpty());
 
     const QString remote = mServer->root.filePath(QStringLiteral("in/scan.zip"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("slotNetworkRequestFinished | Upload finished. URL")) == 1, 20000);
+    ZAV_TRY_VERIFY(log.count(QStringLiteral("slotNetworkRequestFinished | Upload finished. URL")) == 1);
     QHash<QString, QByteArray> contents;
     QCOMPARE(zipEntries(remote, &contents), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     QCOMPARE(contents.value(QStringLiteral("a.txt")), QByteArray("second a"));
@@ -237,7 +237,7 @@ void TestFileTransmission::remoteDirectoryNewAndExisting()
     worker.slotCreatePath(paramFor(peer.port(), QStringLiteral("/out/")));
     QVERIFY(!worker.isPathReady());
     // Whatever the outcome, the gate opens again and the uploads go on.
-    QTRY_VERIFY_WITH_TIMEOUT(worker.isPathReady(), 20000);
+    ZAV_TRY_VERIFY(worker.isPathReady());
     QCOMPARE(log.count(expected.arg(peer.port())), 1);
     if (passReply.startsWith("230"))
         QVERIFY(peer.commands.contains(QStringLiteral("MKD /out/")));
@@ -257,15 +257,15 @@ void TestFileTransmission::uploadsWaitBehindTheGateAndStartInOneRun()
         worker.slotUpload(param, "1", QStringLiteral("one.txt"));
         worker.slotUpload(param, "2", QStringLiteral("two.txt"));
         worker.slotUpload(param, "3", QStringLiteral("three.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("MKD /gate/")), 20000);
+        ZAV_TRY_VERIFY(peer.commands.contains(QStringLiteral("MKD /gate/")));
         // Queue runs meanwhile find the gate closed.
-        QTRY_VERIFY(log.count(QStringLiteral("slotQueueProcessing | Queue is not empty yet")) >= 1);
+        ZAV_TRY_VERIFY(log.count(QStringLiteral("slotQueueProcessing | Queue is not empty yet")) >= 1);
         QCOMPARE(worker.queuedUploads(), 3);
         QCOMPARE(worker.runningUploads(), 0);
         peer.releaseMkd();
         // The peer has no data channel: the uploads end soon after they start, so their starts are
         // counted in the log.
-        QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 3, 20000);
+        ZAV_TRY_COMPARE(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 3);
         QCOMPARE(worker.queuedUploads(), 0);
         const QStringList starts = log.lines.filter(QStringLiteral("slotQueueProcessing | Start "));
         QCOMPARE(starts.size(), 3);
@@ -274,7 +274,7 @@ void TestFileTransmission::uploadsWaitBehindTheGateAndStartInOneRun()
         worker.slotStopProcessing();
     }
     // Qt frees a disposed FTP connection (deleteLater) only when its session has ended.
-    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), peer.sessions(), 20000);
+    ZAV_TRY_COMPARE(peer.endedSessions(), peer.sessions());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -288,9 +288,9 @@ void TestFileTransmission::firstByteArrayUploadBlocks()
     worker.slotUpload(param, "more", QStringLiteral("more.bin"));
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready.at(0).at(0).toBool(), false);
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 20000);
+    ZAV_TRY_COMPARE(ready.count(), 2);
     QCOMPARE(ready.at(1).at(0).toBool(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(QStringLiteral("more.bin"))), QByteArray("more"), 20000);
+    ZAV_TRY_COMPARE(ZavTest::readFile(mServer->root.filePath(QStringLiteral("more.bin"))), QByteArray("more"));
     QCOMPARE(ZavTest::readFile(mServer->root.filePath(QStringLiteral("depth.bin"))), QByteArray("depth data"));
     QCOMPARE(ready.count(), 2);
 }
@@ -306,7 +306,7 @@ void TestFileTransmission::uploadWaitChoosesBlocking()
     QCOMPARE(ready.count(), 0);
     worker.slotUploadWait(param, "z", QStringLiteral("w3.txt"), true);
     QCOMPARE(ready.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, 20000);
+    ZAV_TRY_COMPARE(ready.count(), 2);
     QCOMPARE(ready.at(1).at(0).toBool(), true);
 }
 
@@ -323,8 +323,8 @@ void TestFileTransmission::stopDuringABlockingUpload()
         worker.slotCreateTempPath(param);
         worker.slotAddToZip(param, "kept?", QStringLiteral("c.txt"));
         worker.slotUpload(param, "stuck", QStringLiteral("stuck.bin"));
-        QTRY_VERIFY_WITH_TIMEOUT(worker.runningUploads() == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+        ZAV_TRY_VERIFY(worker.runningUploads() == 1);
+        ZAV_TRY_VERIFY(peer.commands.filter(QStringLiteral("USER")).size() == 1);
         worker.slotStopProcessing();
         QVERIFY(ready.count() >= 2);
         QCOMPARE(ready.first().at(0).toBool(), false);
@@ -337,18 +337,18 @@ void TestFileTransmission::stopDuringABlockingUpload()
         // The server answers the log-in only after the stop: the client completes it and leaves
         // at once with QUIT, rather than keeping the session open, and sends nothing.
         peer.releaseUsers();
-        QTRY_COMPARE_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("QUIT")).size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
+        ZAV_TRY_COMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 1);
+        ZAV_TRY_COMPARE(peer.endedSessions(), 1);
 
         // Without a path creation to wait for, later uploads of this configuration go out again.
         worker.slotUpload(param, "again", QStringLiteral("again.bin"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 2, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 2, 20000);
+        ZAV_TRY_COMPARE(log.lines.filter(QStringLiteral("slotQueueProcessing | Start ")).size(), 2);
+        ZAV_TRY_VERIFY(peer.commands.filter(QStringLiteral("USER")).size() == 2);
         worker.slotStopProcessing();
     }
     // The same once the worker has gone; Qt frees its connections when their sessions have ended.
     peer.releaseUsers();
-    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 2, 20000);
+    ZAV_TRY_COMPARE(peer.endedSessions(), 2);
     QCOMPARE(peer.sessions(), 2);
     QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 2);
     QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
@@ -365,11 +365,11 @@ void TestFileTransmission::workerGoingDuringTheLogInStillEndsTheSession()
             paramFor(peer.port(), QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-E"));
         worker.slotCreateTempPath(param);
         worker.slotUpload(param, "late", QStringLiteral("late.bin"));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.filter(QStringLiteral("USER")).size() == 1, 20000);
+        ZAV_TRY_VERIFY(peer.commands.filter(QStringLiteral("USER")).size() == 1);
     }
     // The device's worker has gone with its upload still logging in; the server answers late.
     peer.releaseUsers();
-    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), 1, 20000);
+    ZAV_TRY_COMPARE(peer.endedSessions(), 1);
     QCOMPARE(peer.commands.filter(QStringLiteral("QUIT")).size(), 1);
     QVERIFY(peer.commands.filter(QStringLiteral("STOR")).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -395,7 +395,7 @@ void TestFileTransmission::stopWhileTheTransferIsPrepared()
     worker->slotCreateTempPath(param);
     worker->slotAddToZip(param, "archived", QStringLiteral("p.txt"));
     worker->slotZipAndUpload(param, QStringLiteral("prepared.zip"));
-    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("PASV")), 20000);
+    ZAV_TRY_VERIFY(peer.commands.contains(QStringLiteral("PASV")));
     worker->slotStopProcessing();
     QCOMPARE(worker->runningUploads(), 0);
     if (workerGoes)
@@ -403,12 +403,12 @@ void TestFileTransmission::stopWhileTheTransferIsPrepared()
     peer.releasePasv();
     if (!workerGoes) {
         // The worker keeps its logged-in connection for later uploads.
-        QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("STOR /prepared.zip")), 20000);
+        ZAV_TRY_VERIFY(peer.commands.contains(QStringLiteral("STOR /prepared.zip")));
         QVERIFY(!peer.commands.contains(QStringLiteral("QUIT")));
         worker.reset();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(peer.commands.contains(QStringLiteral("QUIT")), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.endedSessions(), peer.sessions(), 20000);
+    ZAV_TRY_VERIFY(peer.commands.contains(QStringLiteral("QUIT")));
+    ZAV_TRY_COMPARE(peer.endedSessions(), peer.sessions());
     QCOMPARE(peer.sessions(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -416,14 +416,14 @@ void TestFileTransmission::stopWhileTheTransferIsPrepared()
 void TestFileTransmission::failedUploadKeepsItsArchive()
 {
     ZavTest::LoopbackFtpServer readOnly(kUser, kPassword);
-    QVERIFY(readOnly.start(QStringLiteral("elr")));
+    QVERIFY2(readOnly.start(QStringLiteral("elr")), readOnly.errorString().constData());
     FileTransmissionWorker worker;
     WorkerLog log(&worker);
     const FileTransmissionWorkerParam param = paramFor(readOnly.port, QStringLiteral("/"), QStringLiteral("FILETRANSMISSION-F"));
     worker.slotCreateTempPath(param);
     worker.slotAddToZip(param, "precious", QStringLiteral("p.csv"));
     worker.slotZipAndUpload(param, QStringLiteral("result.zip"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Upload failed, the archive is kept: ")) == 1, 20000);
+    ZAV_TRY_VERIFY(log.count(QStringLiteral("Upload failed, the archive is kept: ")) == 1);
     const QStringList kept = QDir(worker.tempPath()).entryList(QDir::Files);
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept.at(0).endsWith(QStringLiteral("result.zip")));
@@ -466,7 +466,7 @@ void TestFileTransmission::targetsWithAndWithoutClosingSlash()
     worker.slotCreateTempPath(param);
     worker.slotUploadWait(param, "payload", QStringLiteral("a.bin"), false);
     QTRY_VERIFY2_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(expected)) == "payload",
-                              qPrintable(lines.join(QLatin1Char('\n'))), 20000);
+                              qPrintable(lines.join(QLatin1Char('\n'))), ZavTest::kHangBoundMs);
 }
 
 void TestFileTransmission::withoutHost()
@@ -608,7 +608,7 @@ void TestFileTransmission::temporaryFoldersGoWhenDone()
             QVERIFY(QDir(device + QStringLiteral("filestozip")).isEmpty());
             QCOMPARE(QDir(device).entryList(QDir::Files).size(), 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(finished) == 1, 20000);
+        ZAV_TRY_VERIFY(log.count(finished) == 1);
     }
     if (!cleanupBeforeTheUploadEnds)
         worker.slotCleanupTempPath();
@@ -715,7 +715,7 @@ void TestFileTransmission::twoSessionsOfOneDevice()
         if (otherCollectedFirst)
             second.slotAddToZip(param, "early", QStringLiteral("early.txt"));
         first.slotZipAndUpload(param, tag + QStringLiteral("-first.zip"));
-        QTRY_VERIFY_WITH_TIMEOUT(firstLog.count(finished) == 1, 20000);
+        ZAV_TRY_VERIFY(firstLog.count(finished) == 1);
         first.slotCleanupTempPath();
         // The other session's folders stay while it uses them.
         QVERIFY(QFileInfo(second.tempPath() + QStringLiteral("filestozip")).isDir());
@@ -726,7 +726,7 @@ void TestFileTransmission::twoSessionsOfOneDevice()
         second.slotAddToZip(param, "second", QStringLiteral("b.txt"));
         QVERIFY2(secondLog.messages.isEmpty(), qPrintable(secondLog.messages.join('\n')));
         second.slotZipAndUpload(param, tag + QStringLiteral("-second.zip"));
-        QTRY_VERIFY_WITH_TIMEOUT(secondLog.count(finished) == 1, 20000);
+        ZAV_TRY_VERIFY(secondLog.count(finished) == 1);
         QCOMPARE(zipEntries(mServer->root.filePath(tag + QStringLiteral("-first.zip"))), QStringList{QStringLiteral("a.txt")});
         QStringList secondFiles{QStringLiteral("b.txt")};
         if (otherCollectedFirst)
@@ -748,7 +748,7 @@ int asNobody(const QStringList &command)
     process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                                           QStringLiteral("--clear-groups"), QStringLiteral("--")}
                                                  + command);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(ZavTest::kHangBoundMs) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
 }
@@ -1045,7 +1045,7 @@ void TestFileTransmission::elementReadinessAndTestSlots()
     element->slotUploadDummyFile();
     QVERIFY(!element->readyToUse());
     QVERIFY(!box->readyToUse());
-    QTRY_VERIFY_WITH_TIMEOUT(box->readyToUse(), 20000);
+    ZAV_TRY_VERIFY(box->readyToUse());
     QCOMPARE(ZavTest::readFile(mServer->root.filePath(QStringLiteral("dummy/hallowelt.txt"))),
              QByteArray("Hallo Welt. 42 ist die Antwort."));
 
@@ -1055,8 +1055,8 @@ void TestFileTransmission::elementReadinessAndTestSlots()
     element->slotAddDummyFile();
     element->slotUploadDummy();
     QCOMPARE(zipped.count(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-2.zip"))), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-1.zip"))), 20000);
+    ZAV_TRY_VERIFY(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-2.zip"))));
+    ZAV_TRY_VERIFY(QFile::exists(mServer->root.filePath(QStringLiteral("dummy/foo-1.zip"))));
     const QStringList entries = zipEntries(mServer->root.filePath(QStringLiteral("dummy/foo-1.zip")));
     QCOMPARE(entries.size(), 1);
     QVERIFY(entries.at(0).startsWith(QStringLiteral("hallowelt")) && entries.at(0).endsWith(QStringLiteral(".txt")));

@@ -135,6 +135,8 @@ private slots:
     void crashKeepsTheStoredLayout();
     void menuDockNeverComesBackVisible();
     void frameGeometryFollowsMovesNotAHiddenLogo();
+    void maximisedSubWindowStaysWholeBesideAWideDock_data();
+    void maximisedSubWindowStaysWholeBesideAWideDock();
 
 private:
     ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
@@ -1045,6 +1047,50 @@ void tst_ZAVWindowTemplate::frameGeometryFollowsMovesNotAHiddenLogo()
     QCOMPARE(logo->geometry(), QRect(4, 57 - 24, 96, 24));
     window->move(window->pos() + QPoint(5, 5));
     QTRY_VERIFY(frames.count() >= 1);
+}
+
+void tst_ZAVWindowTemplate::maximisedSubWindowStaysWholeBesideAWideDock_data()
+{
+    QTest::addColumn<bool>("tabbed");
+    QTest::newRow("sub-windows") << false;
+    QTest::newRow("tabs") << true;
+}
+
+// A dock whose content asks for most of the window's width (a file tree whose columns all read
+// whole, say) takes no room that the maximised sub-window needs at least: the sub-window, with
+// the scroll bars of its content, stays whole inside the MDI area, at the window's size and
+// when the window is made smaller; the dock gives way.
+void tst_ZAVWindowTemplate::maximisedSubWindowStaysWholeBesideAWideDock()
+{
+    QFETCH(bool, tabbed);
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *dock = new QDockWidget;
+    dock->setWidget(new QLabel(QString(150, QLatin1Char('x'))));
+    a->appendDockWidgetToList(dock);
+    ZAVWindowTemplate *window = createWindow(a, nullptr, false);
+    if (tabbed)
+        window->getMdiArea()->setViewMode(QMdiArea::TabbedView);
+    window->resize(760, 430);
+    ZAVMdiSubWindow *subWindow = window->addSubWindow(a, nullptr);
+    QVERIFY(subWindow);
+    QVERIFY(subWindow->minimumWidth() >= 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (const QSize &size : {QSize(760, 430), QSize(640, 400)}) {
+        window->resize(size);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        const QRect area = window->getMdiArea()->viewport()->rect();
+        QVERIFY2(area.contains(subWindow->geometry()),
+                 qPrintable(QStringLiteral("at %1 x %2 the sub-window %3 x %4 lies in an area %5 x %6")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(subWindow->width())
+                                .arg(subWindow->height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        QVERIFY(dock->isVisible());
+    }
 }
 
 QTEST_MAIN(tst_ZAVWindowTemplate)

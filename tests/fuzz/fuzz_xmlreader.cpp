@@ -21,7 +21,9 @@
 // within the bounds (levels, attributes on a tag, namespace declarations on the open elements,
 // entity declarations, the characters entities expand to and, where the layer bounds them, the
 // elements and attributes entities bring and the attribute declarations: all counted so that they
-// never count less than the layer may) is read by the layer: a valid document refused is a finding. Within the
+// never count less than the layer may) is read by the layer: a valid document refused is a finding. Text that expat
+// takes for UTF-16 and that holds a surrogate without its partner is no document: expat reads it (a high surrogate
+// with whatever 16 bits follow it as one character), the layer must refuse it. Within the
 // bounds: whenever both readers read a document, Qt's DOM (built on a thread with a large stack)
 // and the layer's are the same tree: names, namespaces of the elements, attributes, text,
 // comments, instructions, CDATA sections. Known differences are left out of the comparison:
@@ -341,6 +343,37 @@ qint64 attributeDeclarationsBound(B &, long)
     return std::numeric_limits<qint64>::max();
 }
 
+// Whether expat takes the document for UTF-16 and it holds a surrogate without its partner. expat
+// decides by the first two bytes alone: a byte-order mark, or a NUL byte in one of them (a
+// document can only begin with an ASCII character).
+bool unpairedSurrogateInUtf16(const QByteArray &document)
+{
+    if (document.size() < 2)
+        return false;
+    const auto *b = reinterpret_cast<const uchar *>(document.constData());
+    bool bigEndian = false;
+    int at = 0;
+    if (b[0] == 0xFE && b[1] == 0xFF) {
+        bigEndian = true;
+        at = 2;
+    } else if (b[0] == 0xFF && b[1] == 0xFE) {
+        at = 2;
+    } else if (b[0] == 0) {
+        bigEndian = true;
+    } else if (b[1] != 0) {
+        return false;
+    }
+    bool lowDue = false;
+    for (; at + 1 < document.size(); at += 2) {
+        const ushort unit = bigEndian ? ushort(b[at] << 8 | b[at + 1]) : ushort(b[at + 1] << 8 | b[at]);
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (low != lowDue)
+            return true;
+        lowDue = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return lowDue;
+}
+
 // expat alone, set up as the layer sets it up (entities nobody declared skipped, the same guard
 // against entity bombs), counting what the bounds count, each count never below the layer's. The
 // document is read with parameter entities left alone and with them read (a layer may do either):
@@ -359,6 +392,8 @@ public:
     // Whether expat reads the document and all it counted lies within the bounds.
     bool readsWithinTheBounds(const QByteArray &document)
     {
+        if (unpairedSurrogateInUtf16(document))
+            return false;
         Counts counts;
         for (const bool parameterEntities : {false, true}) {
             Counts reading;
@@ -556,6 +591,13 @@ QByteArray manyNames(int count, int length)
     abort();
 }
 
+// A document read although its 16-bit text holds a surrogate without its partner.
+[[noreturn]] void readUnpairedSurrogate()
+{
+    fprintf(stderr, "the layer read UTF-16 text with a surrogate without its partner\n");
+    abort();
+}
+
 // The bounds of the reading beyond the options (see entityMarkupBound()).
 struct MoreBounds
 {
@@ -579,6 +621,8 @@ void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &option
             refusedValid(result);
         return;
     }
+    if (unpairedSurrogateInUtf16(document))
+        readUnpairedSurrogate();
     // What the handler kept is what it heard; and what it heard, set on an element as the
     // tree sets it, is the attributes of the DOM read with the same options, tag by tag.
     for (int i = 0; i < count.kept.size(); ++i) {
@@ -616,6 +660,8 @@ void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options,
             refusedValid(result);
         return;
     }
+    if (unpairedSurrogateInUtf16(document))
+        readUnpairedSurrogate();
     const Shape shape = shapeOf(layer);
     if (shape.depth > options.bounds.levels || shape.attributes > options.bounds.attributes)
         abort();

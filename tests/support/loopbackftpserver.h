@@ -36,8 +36,9 @@ server = FTPServer(('127.0.0.1', 0), FTPHandler)
 print(server.address[1], flush=True)
 server.serve_forever()
 )";
+        mError.clear();
         if (!root.isValid())
-            return false;
+            return fail(QStringLiteral("no temporary folder for the server's root"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FTP_USER"), mUser);
         env.insert(QStringLiteral("FTP_PASSWORD"), mPassword);
@@ -46,24 +47,32 @@ server.serve_forever()
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script)});
-        if (!process.waitForStarted(10000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!process.canReadLine() && clock.elapsed() < 20000)
-            process.waitForReadyRead(500);
+        if (!process.waitForStarted(kHangBoundMs))
+            return fail(QStringLiteral("python3 did not start: ") + process.errorString());
+        // The port comes once the server listens; a loaded machine takes its time to get there,
+        // so the wait ends with the line or with the process, not with a clock.
+        QElapsedTimer hang;
+        hang.start();
+        while (!process.canReadLine()) {
+            if (process.state() == QProcess::NotRunning)
+                return fail(QStringLiteral("the server ended before it listened"));
+            if (hang.elapsed() > kHangBoundMs)
+                return fail(QStringLiteral("the server said no port"));
+            process.waitForReadyRead(1000);
+        }
         port = quint16(process.readLine().trimmed().toUInt());
         if (port == 0)
-            return false;
-        // Listening once a connection is accepted.
-        while (clock.elapsed() < 20000) {
-            QTcpSocket probe;
-            probe.connectToHost(QStringLiteral("127.0.0.1"), port);
-            if (probe.waitForConnected(500))
-                return true;
-        }
-        return false;
+            return fail(QStringLiteral("the server said no port"));
+        // It listens before it says its port: a connection is accepted at once.
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!probe.waitForConnected(kHangBoundMs))
+            return fail(QStringLiteral("no connection to port %1: %2").arg(port).arg(probe.errorString()));
+        return true;
     }
+
+    // Why start() failed: what went wrong and what the server wrote to its error output.
+    QByteArray errorString() const { return mError; }
 
     // Sessions the server has seen end so far: after a client's QUIT or a dropped connection.
     int closedSessions()
@@ -91,6 +100,22 @@ server.serve_forever()
     quint16 port = 0;
 
 private:
+    static constexpr int kHangBoundMs = 240000;
+
+    bool fail(const QString &what)
+    {
+        mError = what.toUtf8();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(kHangBoundMs);
+        }
+        mLog += process.readAllStandardError();
+        if (!mLog.isEmpty())
+            mError += "; its error output: " + mLog.right(2000);
+        return false;
+    }
+
+    QByteArray mError;
     QString mUser;
     QString mPassword;
     QByteArray mLog;

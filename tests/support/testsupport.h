@@ -11,6 +11,11 @@ class QProcess;
 
 namespace ZavTest {
 
+// What a wait for an event that must come allows before the test gives up: no measure of speed,
+// only an end to a hang, far beyond what the event takes on a machine of any load (the test's own
+// time-out in CTest is the guard behind it).
+constexpr int kHangBoundMs = 240000;
+
 // A clock the test moves by hand; installed into ZAVClock while the object lives.
 class FakeClock
 {
@@ -55,3 +60,8 @@ struct ChildTest
 ChildTest awaitChildTest(QProcess &child, int timeoutMs);
 
 } // namespace ZavTest
+
+// A condition the test waits for while the event loop runs: it passes as soon as the condition
+// holds, the bound above only ends a hang.
+#define ZAV_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ZavTest::kHangBoundMs)
+#define ZAV_TRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, ZavTest::kHangBoundMs)

@@ -1350,10 +1350,10 @@ void tst_DemoPrograms::sessionLogonRefusedTypedAhead()
             auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("lineStdPassword"));
             passwordWhenAskedAgain = password ? password->text() : QStringLiteral("(no password field)");
             loginsWhenAskedAgain = demo.services()->sessionHost()->loginCount();
-            // The user types the right password now, once the refusal was read: stamped after the
-            // first moment of the question, whose keys it does not take.
+            // The user types the right password now, once the refusal was read: stamped after a
+            // pause behind the keys typed ahead, whose burst the question does not take.
             auto *logon = qobject_cast<LogonDialog *>(dialog);
-            const unsigned long typed = logon->askedAt() + LogonDialog::kReadingMoment + 1;
+            const unsigned long typed = logon->askedAt() + LogonDialog::kTypingInterval + 1;
             if (password)
                 password->setFocus();
             for (const auto &key : {d, e, m, o, enter}) {

@@ -158,7 +158,8 @@ FileId fileIdOf(const struct stat &st)
 // Whether the folder open as folder lies below the folder with the identity top (inside it, not
 // top itself). Its parents are looked up one by one from the folder itself, by descriptor: the
 // answer is about the folder that was opened, wherever a path to either of them leads meanwhile.
-bool liesBelow(int folder, const FileId &top)
+// With owner, every folder between the two must belong to that user as well.
+bool liesBelow(int folder, const FileId &top, const uid_t *owner)
 {
     struct stat st;
     if (::fstat(folder, &st) != 0)
@@ -183,7 +184,56 @@ bool liesBelow(int folder, const FileId &top)
             ::close(parent);
             return parentId == top;
         }
+        if (owner && st.st_uid != *owner) {
+            ::close(parent);
+            return false;
+        }
         id = parentId;
+        current = parent;
+    }
+    if (current >= 0)
+        ::close(current);
+    return false;
+}
+
+// Running as root: whether nobody but root and owner can have put the folder open as folder
+// where it is. Its parents are looked up one by one from the folder itself, by descriptor, up to
+// the root of the file system; each must be a folder only root changes, one of owner's (not root),
+// or a sticky folder of root's (as the temporary folder) in which the entry on the way is root's
+// or owner's and open to nobody else: there only the entry's owner renames it, and only who may
+// write it moves it there. So a folder of root's or of a third user's that a user renamed or
+// moved to the log folder's name is known as not put there by its owner.
+bool placedByRootOrOwner(int folder, uid_t owner)
+{
+    struct stat child;
+    if (::fstat(folder, &child) != 0)
+        return false;
+    int current = ::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; current >= 0 && depth < PATH_MAX / 2; ++depth) {
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = -1;
+        struct stat st;
+        if (parent < 0 || ::fstat(parent, &st) != 0) {
+            if (parent >= 0)
+                ::close(parent);
+            return false;
+        }
+        // The root of the file system is its own parent.
+        if (fileIdOf(st) == fileIdOf(child)) {
+            ::close(parent);
+            return true;
+        }
+        const bool onlyRoot = st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        const bool owners = owner != 0 && st.st_uid == owner;
+        const bool stickyOfRoot = st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0
+                                  && (child.st_uid == 0 || child.st_uid == owner)
+                                  && (child.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        if (!onlyRoot && !owners && !stickyOfRoot) {
+            ::close(parent);
+            return false;
+        }
+        child = st;
         current = parent;
     }
     if (current >= 0)
@@ -891,6 +941,20 @@ void LogFileThread::cleanupLogging()
         return;
     }
     const FileId rootId = fileIdOf(rootInfo);
+    // Running as root, the clean-up deletes only what the owner of the log folder may delete:
+    // files in folders of the owner's, reached from the log folder through folders of the
+    // owner's, and only in a log folder that the owner or root put where it is. A folder of
+    // root's or of a third user's that came into a user's log folder (inside a folder the user
+    // moved there, or made there by a program run as root), or that a user put in the log
+    // folder's place, is left as it is, whatever its names: it is not the owner's to clean, so
+    // not the clean-up's. A folder open by descriptor keeps its owner (only root changes it), so
+    // what is checked is where the files are removed.
+    const uid_t owner = rootInfo.st_uid;
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && !placedByRootOrOwner(rootFolder, owner)) {
+        ::close(rootFolder);
+        return;
+    }
 
     // The files being written are never deleted: this writer's own, and the targets of the
     // "_current" links (a module of another process sharing the folder).
@@ -923,14 +987,14 @@ void LogFileThread::cleanupLogging()
             // A linked folder is walked only when the folder it opened lies inside the log root
             // that was opened; old files elsewhere are not this writer's to delete.
             folder = ::openat(rootFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder >= 0 && !liesBelow(folder, rootId)) {
+            if (folder >= 0 && !liesBelow(folder, rootId, asRoot ? &owner : nullptr)) {
                 ::close(folder);
                 folder = -1;
             }
         }
         if (folder < 0)
             continue;
-        if (::fstat(folder, &st) != 0 || visited.contains(fileIdOf(st))) {
+        if (::fstat(folder, &st) != 0 || visited.contains(fileIdOf(st)) || (asRoot && st.st_uid != owner)) {
             ::close(folder);
             continue;
         }

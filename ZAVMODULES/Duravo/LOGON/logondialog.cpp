@@ -20,6 +20,7 @@
 #include <qpa/qplatformnativeinterface.h>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QTimeLine>
 
 #include <atomic>
@@ -35,11 +36,19 @@ LogonDialog::ClosePrompt &closePrompt()
 
 std::atomic<int> slideDurationMs{400};
 
+LogonDialog::Clock &installedClock()
+{
+    static LogonDialog::Clock clock;
+    return clock;
+}
+
 // The time of the window system's input events now, in the clock their timestamps use: the X
 // server's (asked for: a round trip, after which every event the server sent before is in Qt's
 // queue), else Qt's own event clock, which stamps the events of the other platforms.
 unsigned long windowSystemTime()
 {
+    if (installedClock())
+        return installedClock()();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -60,6 +69,13 @@ bool stampedBy(unsigned long stamp, unsigned long time)
     if (stamp == 0 || time == 0)
         return false;
     return static_cast<qint32>(static_cast<quint32>(stamp) - static_cast<quint32>(time)) <= 0;
+}
+
+// How many ms the stamp lies after the earlier one (negative where it lies before), on clocks that
+// count milliseconds in 32 bits and may wrap.
+qint32 msAfter(unsigned long stamp, unsigned long earlier)
+{
+    return static_cast<qint32>(static_cast<quint32>(stamp) - static_cast<quint32>(earlier));
 }
 
 // The check and cross of the buttons, coloured as the system shows them.
@@ -155,6 +171,11 @@ void LogonDialog::setSlideDuration(int ms)
     slideDurationMs = ms;
 }
 
+void LogonDialog::setWindowSystemClock(Clock clock)
+{
+    installedClock() = std::move(clock);
+}
+
 void LogonDialog::setConfig(ZAVConfig *newConfig)
 {
     config = newConfig;
@@ -188,9 +209,11 @@ unsigned long LogonDialog::askedAt() const
 int LogonDialog::ask(bool afterRefusal)
 {
     askedSince = windowSystemTime();
-    keysTakenAfter = askedSince;
+    keysSeenAfter = askedSince;
     if (afterRefusal && askedSince != 0)
-        keysTakenAfter = askedSince + kReadingMoment;
+        keysSeenAfter = askedSince + kSeeingMoment;
+    droppingTypedAhead = true;
+    keysDropped = false;
     setResult(0);
     if (!isVisible()) {
         setAttribute(Qt::WA_ShowModal, true);
@@ -247,16 +270,20 @@ void LogonDialog::endAsking()
 
 // Keys typed before the dialog asked are not its answer: they belong to what the user saw then
 // (the logon that was running, typed ahead of its outcome). The window system may deliver them
-// only once the dialog asks again, after a refusal that came at once; they never go into it. Nor do
-// the keys of the first moment of a question after a refusal: a host on the local network refuses
-// between two keys of a typist, so that the keys typed ahead for what comes after the logon
-// ("2 Enter" for the stock list) would come after the question and make a second logon with "2"
-// as its password, a step towards a lock-out the user never saw. Half a second: the two or three
-// keys a practised typist has typed after the Enter (100 to 200 ms a key) fall within it, and no
-// one reads a refusal and begins to type an answer sooner (a mere reaction to something new on the
-// screen takes a quarter of a second). The window system's clock decides, as it stamps the keys
-// when they are typed, however late the program reads them. The Escape key is the exception: it
-// still cancels, as it does while the logon runs.
+// only once the dialog asks again, after a refusal that came at once. Nor are the keys typed on in
+// the same burst, each within a typist's interval (kTypingInterval) of the one before: a host on
+// the local network refuses between two keys of a typist, so that the keys typed ahead for what
+// comes after the logon ("2 Enter 4711 Enter" for the stock list) come after the question, and a
+// password begun before anyone could have read the refusal has its first keys in the dropped part.
+// Taking the later keys of such a burst would make a logon with a part of them as its password, a
+// step towards a lock-out the user never saw: the whole burst is dropped, and the error line says
+// so. The first key after a pause is the user's answer and is taken, with every key after it. After
+// a refusal, the keys of the question's first moment (kSeeingMoment, no longer than a reaction to
+// something new on the screen) count as typed before it. Half a second between two keys: the
+// practised typist's 80 to 200 ms a key and a slow one's stay within it, and someone who read the
+// question and then begins to type has paused longer. The window system's clock decides, as it
+// stamps the keys when they are typed, however late the program reads them. The Escape key is the
+// exception: it still cancels, as it does while the logon runs.
 void LogonDialog::watchTypedKeys()
 {
     installEventFilter(this);
@@ -264,13 +291,60 @@ void LogonDialog::watchTypedKeys()
         widget->installEventFilter(this);
 }
 
+bool LogonDialog::typedAhead(const QKeyEvent *key)
+{
+    const unsigned long stamp = key->timestamp();
+    // Keys made by the program itself (the keyboard buffer's) are never typed ahead.
+    if (stamp == 0)
+        return false;
+    const bool press = key->type() != QEvent::KeyRelease;
+    if (!askLoop || !droppingTypedAhead) {
+        // The latest key the dialog was given (the Enter that sent the logon, the keys typed while
+        // it ran): the next question's first keys may go on from it in one burst.
+        if (press && (lastKeyAt == 0 || msAfter(stamp, lastKeyAt) > 0))
+            lastKeyAt = stamp;
+        return false;
+    }
+    // The release of a key that went, or of one typed before the question.
+    if (!press)
+        return true;
+    const bool beforeQuestion = stampedBy(stamp, keysSeenAfter);
+    const bool sameBurst = lastKeyAt != 0 && msAfter(stamp, lastKeyAt) < kTypingInterval;
+    if (lastKeyAt == 0 || msAfter(stamp, lastKeyAt) > 0)
+        lastKeyAt = stamp;
+    if (beforeQuestion || sameBurst)
+        return true;
+    droppingTypedAhead = false;
+    return false;
+}
+
+void LogonDialog::sayKeysNotTaken()
+{
+    const QString notice = tr("Keys typed ahead were not taken.");
+    QLabel *line = ui->labelErrorMessage;
+    const QString shown = line->text();
+    if (shown.contains(notice))
+        return;
+    if (shown.isEmpty()) {
+        line->setText(notice);
+        return;
+    }
+    const bool rich = line->textFormat() == Qt::RichText
+                      || (line->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown));
+    line->setText(shown + (rich ? QStringLiteral("<br>") : QStringLiteral("\n")) + notice);
+}
+
 bool LogonDialog::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) && askLoop) {
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Escape && stampedBy(key->timestamp(), keysTakenAfter)) {
+        if (key->key() != Qt::Key_Escape && typedAhead(key)) {
             // An overridden shortcut lets the key come as a key press, which goes here too.
+            if (type == QEvent::KeyPress && !keysDropped) {
+                keysDropped = true;
+                sayKeysNotTaken();
+            }
             event->accept();
             return true;
         }

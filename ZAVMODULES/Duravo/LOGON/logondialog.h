@@ -12,10 +12,11 @@
 // until the caller hides it: a window that went and came back would lose to other windows the keys
 // a user types meanwhile. Accepting does nothing while the dialog asks for nothing. The window, once
 // on screen, stays mapped while it asks again: it becomes modal where it is. Keys typed before the
-// dialog began to ask (delivered late, after a refusal that came at once) never go into it; nor,
-// when it asks again after a refusal, the keys of the first moment after it asks (kReadingMoment),
-// too short for anyone to have read the refusal: they were typed ahead for what comes after a
-// logon.
+// dialog began to ask (delivered late, after a refusal that came at once) never go into it, nor do
+// the keys typed on in the same burst: they were typed ahead for what comes after a logon, or are
+// a password begun before its question could be read, whose later keys alone would make a wrong
+// one. The first key after a pause is taken, with all that follow; the error line says when keys
+// were not taken.
 
 #include "duravo_export.h"
 
@@ -30,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QGroupBox;
+class QKeyEvent;
 class QTimeLine;
 class ZAVConfig;
 namespace Ui {
@@ -73,9 +75,12 @@ public:
     // began to ask; 0 where the window system gave none.
     unsigned long askedAt() const;
 
-    // How long after a question that follows a refusal its keys are not taken, in ms of the
-    // window system's clock.
-    static constexpr int kReadingMoment = 500;
+    // The longest interval between two keys of one burst of typing, in ms of the window system's
+    // clock: a key this long or longer after the one before it begins anew.
+    static constexpr int kTypingInterval = 500;
+    // How long after a question that follows a refusal a key cannot be an answer to it (nobody
+    // has read the refusal yet): such a key counts as typed before the question.
+    static constexpr int kSeeingMoment = 250;
 
     // Asked when the user closes the window: true lets it close. The default is a question box;
     // tests install an answer. An empty function restores the question box.
@@ -83,6 +88,10 @@ public:
     static void setClosePrompt(ClosePrompt prompt);
     // Duration of the options slide (400 ms); tests shorten it.
     static void setSlideDuration(int ms);
+    // The window system's time now (the clock of its key events' stamps); tests install their
+    // own, to stamp keys at exact times. An empty function restores the window system's.
+    using Clock = std::function<unsigned long()>;
+    static void setWindowSystemClock(Clock clock);
 
 signals:
     void signalShowVodevEverer();
@@ -112,6 +121,9 @@ private:
     int ask(bool afterRefusal);
     void endAsking();
     void watchTypedKeys();
+    // True for a key of the question's typed-ahead burst, which does not go into it.
+    bool typedAhead(const QKeyEvent *key);
+    void sayKeysNotTaken();
     QList<QLineEdit *> inputFields() const;
 
     Ui::LogonDialog *ui;
@@ -133,8 +145,14 @@ private:
     QEventLoop *askLoop = nullptr;
     // The window system's time when the dialog last began to ask.
     unsigned long askedSince = 0;
-    // Keys stamped at or before this time do not go into the question.
-    unsigned long keysTakenAfter = 0;
+    // Keys stamped at or before this time were typed before the question could be seen.
+    unsigned long keysSeenAfter = 0;
+    // The stamp of the last key press the dialog was given (asking or not); 0 for none.
+    unsigned long lastKeyAt = 0;
+    // True while the keys of the question belong to the burst typed ahead of it.
+    bool droppingTypedAhead = false;
+    // True once keys of the question were not taken.
+    bool keysDropped = false;
     // The texts of the input fields when the page was accepted.
     QStringList answer;
 };

@@ -515,7 +515,11 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
             "Error: Did not get a valid root object after parsing, maybe elements are on blacklist. No received data is "
             "signaled. See log for details.");
         ZAVLOG(ERROR, d->sessionId) << text;
-        const QString received = QString::fromUtf8(reply);
+        // The whole reply as the reader decodes it (one in UTF-16 too); bytes it cannot decode
+        // are kept as UTF-8, every one of them.
+        QString received = ZAVXmlReader::decode(reply);
+        if (received.isNull())
+            received = QString::fromUtf8(reply.constData(), reply.size());
         d->emitControl(ZAVCOMControl::ErrorSignalisation, text, QString(), &received);
         return;
     }

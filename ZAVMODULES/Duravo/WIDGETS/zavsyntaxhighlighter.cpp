@@ -1,5 +1,6 @@
 #include "zavsyntaxhighlighter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBrush>
 #include <QEvent>
 #include <QFont>
@@ -71,6 +72,8 @@ public:
     QPointer<QPlainTextEdit> view;
     bool changePending = false;
     bool highlighting = false;
+    // Whether the view is to measure its scroll range anew from the event loop.
+    bool remeasurePending = false;
 };
 
 ZAVSyntaxHighlighter::ZAVSyntaxHighlighter(QTextDocument *document)
@@ -137,29 +140,79 @@ void ZAVSyntaxHighlighter::highlightShownBlocksOnly(QPlainTextEdit *view)
         if (!d->changePending)
             return;
         d->changePending = false;
-        highlightShownBlocks();
+        // The view measured its scroll range while the document changed, with the blocks of
+        // the end as they were before they were highlighted.
+        if (highlightShownBlocks())
+            remeasureView();
     });
     view->viewport()->installEventFilter(this);
-    highlightShownBlocks();
+    if (highlightShownBlocks())
+        remeasureView();
 }
 
-void ZAVSyntaxHighlighter::highlightShownBlocks()
+bool ZAVSyntaxHighlighter::highlightShownBlocks()
 {
     QPlainTextEdit *view = d->view;
     if (!view || d->highlighting || view->document() != document())
-        return;
+        return false;
     d->highlighting = true;
     const QTextBlock first = view->cursorForPosition(QPoint(0, 0)).block();
     const QTextBlock last = view->cursorForPosition(QPoint(0, view->viewport()->height())).block();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (!isHighlighted(block)) {
-            block.setUserData(new HighlightedMark);
-            applyRules(block);
-        }
+        highlightOnce(block);
         if (block == last)
             break;
     }
+    // The view's scroll range ends where the blocks that fill its height from the document's
+    // end begin: it measures them, so they are measured as they are shown.
+    bool endChanged = false;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const qreal height = view->viewport()->height();
+    qreal filled = 0;
+    for (QTextBlock block = document()->lastBlock(); block.isValid() && filled <= height; block = block.previous()) {
+        if (!block.isVisible())
+            continue;
+        if (highlightOnce(block))
+            endChanged = true;
+        filled += layout->blockBoundingRect(block).height();
+    }
     d->highlighting = false;
+    return endChanged;
+}
+
+bool ZAVSyntaxHighlighter::highlightOnce(QTextBlock block)
+{
+    if (isHighlighted(block))
+        return false;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const qreal before = layout->blockBoundingRect(block).height();
+    block.setUserData(new HighlightedMark);
+    applyRules(block);
+    return layout->blockBoundingRect(block).height() != before;
+}
+
+void ZAVSyntaxHighlighter::remeasureView()
+{
+    // A plain-text view measures its scroll range whenever its document's size changes; a line
+    // that grew taller does not change that size (counted in lines), so the view is told here.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+}
+
+void ZAVSyntaxHighlighter::remeasureViewLater()
+{
+    // Not while the view paints or is being resized: its scroll bars may come or go with it.
+    if (d->remeasurePending)
+        return;
+    d->remeasurePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d->remeasurePending = false;
+            if (d->view && d->view->document() == document())
+                remeasureView();
+        },
+        Qt::QueuedConnection);
 }
 
 void ZAVSyntaxHighlighter::applyRules(const QTextBlock &block)
@@ -197,9 +250,13 @@ void ZAVSyntaxHighlighter::applyRules(const QTextBlock &block)
 bool ZAVSyntaxHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
     // Whatever brings a block into sight (scrolling, resizing, wrapping, a search) ends in a paint
-    // of the viewport: the blocks it shows are highlighted just before.
-    if (event->type() == QEvent::Paint && d->view && watched == d->view->viewport())
-        highlightShownBlocks();
+    // of the viewport: the blocks it shows are highlighted just before. A new height of the view
+    // takes in more of the document's end, which the view measures right after this filter.
+    if ((event->type() == QEvent::Paint || event->type() == QEvent::Resize) && d->view
+        && watched == d->view->viewport()) {
+        if (highlightShownBlocks())
+            remeasureViewLater();
+    }
     return QSyntaxHighlighter::eventFilter(watched, event);
 }
 

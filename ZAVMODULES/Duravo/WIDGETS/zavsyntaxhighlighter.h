@@ -43,7 +43,10 @@ public:
     // Highlights only what the view shows: from now on a change of the document is highlighted
     // where the view shows it, and every other block just before the view first paints it, so a
     // large document (a log file of many megabytes) is not worked through up front. The view
-    // paints the same as with everything highlighted at once. The view must show this
+    // paints the same as with everything highlighted at once. Besides, the blocks of the
+    // document's last view height are always highlighted: a format that makes a line taller (a
+    // bold font may) would otherwise leave the view measuring its end with lines shorter than it
+    // shows them, and the last lines would never come into sight. The view must show this
     // highlighter's document. Meant for rules without the comment rule, whose state runs from
     // block to block (with it set, nothing changes); the blocks' user data belongs to the
     // highlighter from then on.
@@ -54,7 +57,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void highlightShownBlocks();
+    // Highlights the shown blocks and those of the document's end; true when a block of the end
+    // changed its height, which the view's scroll range depends on.
+    bool highlightShownBlocks();
+    // Highlights the block unless it is; true when its height changed.
+    bool highlightOnce(QTextBlock block);
+    // Has the view measure its scroll range anew, at once or from the event loop.
+    void remeasureView();
+    void remeasureViewLater();
     void applyRules(const QTextBlock &block);
     // Calls sink(start, length, format) for every stretch a rule formats, in the rules' order.
     template<typename Sink>

@@ -1653,6 +1653,14 @@ ZAVXmlReader::Result ZAVXmlReader::read(QXmlContentHandler *handler, const QStri
     return readPrepared(nullptr, handler, prepared, options);
 }
 
+ZAVXmlReader::Result ZAVXmlReader::check(const QByteArray &bytes, const Options &options)
+{
+    if (bytes.size() > options.bounds.documentBytes)
+        return tooLarge(options.bounds);
+    // Neither a document nor a handler: the reading only counts its bounds.
+    return readPrepared(nullptr, nullptr, prepare(bytes, options.declaredCharset), options);
+}
+
 ZAVXmlReader::Kept ZAVXmlReader::keptByThisThread()
 {
     Kept kept;
@@ -1680,9 +1688,10 @@ QString ZAVXmlReader::decode(const QByteArray &bytes, const QByteArray &declared
         QTextCodec *codec = QTextCodec::codecForName(encoding);
         return codec ? codec->toUnicode(prepared.bytes) : QString();
     }
+    // Every byte, a NUL byte too (the QByteArray overloads stop at the first).
     if (encoding == "ISO-8859-1" || encoding == "US-ASCII")
-        return QString::fromLatin1(prepared.bytes);
-    return QString::fromUtf8(prepared.bytes);
+        return QString::fromLatin1(prepared.bytes.constData(), prepared.bytes.size());
+    return QString::fromUtf8(prepared.bytes.constData(), prepared.bytes.size());
 }
 
 QByteArray ZAVXmlReader::toUtf8(const QDomDocument &document, int indent)

@@ -123,6 +123,12 @@ public:
     static Result read(QXmlContentHandler *handler, const QString &text, const Options &options = saxOptions());
     QT_WARNING_POP
 
+    // --- well-formedness alone --------------------------------------------------------------
+    // The document read through within the bounds with nothing built and nobody told: whether
+    // readDom with the same options reads it, at the cost of a reading and not of a tree (a
+    // tree costs many times the bytes, built up to the point where the reading fails).
+    static Result check(const QByteArray &bytes, const Options &options = domOptions());
+
     // What the calling thread keeps from one reading to the next: the names and short attribute
     // values met (a screen conversation reads the same few dozen in every reply) and parsers
     // ready for the next document. Bounded whatever the documents were: a name beyond the bounds

@@ -600,18 +600,41 @@ private slots:
     }
 
     // Root's clean-up of a user's log folder removes the user's old files there, never a file
-    // that a link of the user's leads to.
+    // that a link of the user's leads to, nor one the user may not delete: in a folder of root's
+    // or of another user's that came into the log folder inside a folder of the user's (one a
+    // program run with sudo made in the home, say) or that root made there, in a folder of the
+    // user's that the user cannot reach, inside one of root's, or in a folder of root's or of
+    // another user's that the user put in the log folder's place.
     void rootCleansOnlyTheUsersFolder_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::newRow("nothing: the user's old log file goes") << "nothing";
-        QTest::newRow("a module folder that is a link to root's folder") << "module folder";
-        QTest::newRow("a log folder that is a link to root's folder") << "log folder";
+        QTest::addColumn<uid_t>("plantedOwner"); // of the folder with the planted file, and of the file
+        QTest::addColumn<bool>("plantedGoes");
+        const uid_t otherUser = 65533;
+        const uid_t theUser = UsersLogFolder::user;
+        QTest::newRow("nothing: the user's old log file goes") << "nothing" << uid_t(0) << false;
+        QTest::newRow("a module folder that is a link to root's folder") << "module folder" << uid_t(0) << false;
+        QTest::newRow("a log folder that is a link to root's folder") << "log folder" << uid_t(0) << false;
+        QTest::newRow("root's folder moved in inside the user's, linked as a module folder")
+            << "moved in" << uid_t(0) << false;
+        QTest::newRow("another user's folder moved in inside the user's, linked as a module folder")
+            << "moved in" << otherUser << false;
+        QTest::newRow("the user's folder inside root's, moved in inside the user's, linked as a module folder")
+            << "moved in below root's" << theUser << false;
+        QTest::newRow("a folder of root's in the log folder") << "made in" << uid_t(0) << false;
+        QTest::newRow("a folder of root's in the home, renamed by the user to the log folder's name")
+            << "put in place" << uid_t(0) << false;
+        QTest::newRow("another user's folder in the home, renamed by the user to the log folder's name")
+            << "put in place" << otherUser << false;
+        QTest::newRow("the user's own folder moved in, linked as a module folder: its old file goes")
+            << "moved in" << theUser << true;
     }
 
     void rootCleansOnlyTheUsersFolder()
     {
         QFETCH(QString, planted);
+        QFETCH(uid_t, plantedOwner);
+        QFETCH(bool, plantedGoes);
         if (::geteuid() != 0)
             QSKIP("only a process running as root cleans another user's folder");
         UsersLogFolder user;
@@ -622,12 +645,47 @@ private slots:
         const QString rootsFile = user.rootOnly + QStringLiteral("/MOD_200101_0000.log");
         const QString rootsDeeper = user.rootOnly + QStringLiteral("/MOD/MOD_200101_0000.log");
         QVERIFY(user.plantOld(rootsFile, "root's") && user.plantOld(rootsDeeper, "root's"));
+        // An old log file of plantedOwner's in a folder of plantedOwner's, brought into the log
+        // folder.
+        QString plantedFile;
+        auto plant = [&](const QString &folder) {
+            plantedFile = folder + QStringLiteral("/MOD_200101_0000.log");
+            return QDir().mkpath(folder) && ZavTest::writeFile(plantedFile, "planted")
+                   && ZavTest::setModified(plantedFile, QDateTime::currentDateTime().addDays(-30))
+                   && UsersLogFolder::give(folder, plantedOwner) && UsersLogFolder::give(plantedFile, plantedOwner);
+        };
         if (planted == QLatin1String("module folder")) {
             QVERIFY(QFile::link(user.rootOnly, user.logs + QStringLiteral("/MOD")));
             QVERIFY(UsersLogFolder::give(user.logs + QStringLiteral("/MOD")));
         } else if (planted == QLatin1String("log folder")) {
             QVERIFY(QDir(user.logs).removeRecursively());
             QVERIFY(QFile::link(user.rootOnly, user.logs) && UsersLogFolder::give(user.logs));
+        } else if (planted.startsWith(QLatin1String("moved in"))) {
+            // The user's folder in the home holds the planted folder (below one of root's that
+            // only root may enter); the user moves it into the log folder and links a module name
+            // to the planted folder.
+            const QString carrier = user.dir.filePath(QStringLiteral("home/CARRIER"));
+            const QString between = planted.endsWith(QLatin1String("root's")) ? QStringLiteral("/ROOTS") : QString();
+            QVERIFY(QDir().mkpath(carrier + between) && UsersLogFolder::give(carrier));
+            if (!between.isEmpty())
+                QVERIFY(::chmod(QFile::encodeName(carrier + between).constData(), 0700) == 0);
+            QVERIFY(plant(carrier + between + QStringLiteral("/INNER")));
+            QVERIFY(QDir().rename(carrier, user.logs + QStringLiteral("/CARRIER")));
+            const QString inner = QStringLiteral("CARRIER") + between + QStringLiteral("/INNER");
+            QVERIFY(QFile::link(inner, user.logs + QStringLiteral("/MOD")));
+            QVERIFY(UsersLogFolder::give(user.logs + QStringLiteral("/MOD")));
+            plantedFile = user.logs + QLatin1Char('/') + inner + QStringLiteral("/MOD_200101_0000.log");
+        } else if (planted == QLatin1String("made in")) {
+            QVERIFY(plant(user.logs + QStringLiteral("/MOD")));
+        } else if (planted == QLatin1String("put in place")) {
+            // A folder of plantedOwner's beside the log folder (made there as by a program run with
+            // sudo), holding a module folder with an old log file: the user sets the log folder
+            // aside and gives that folder its name.
+            const QString other = user.dir.filePath(QStringLiteral("home/OTHER"));
+            QVERIFY(plant(other + QStringLiteral("/MOD")) && UsersLogFolder::give(other, plantedOwner));
+            QVERIFY(QDir().rename(user.logs, user.logs + QStringLiteral(".aside")));
+            QVERIFY(QDir().rename(other, user.logs));
+            plantedFile = user.logs + QStringLiteral("/MOD/MOD_200101_0000.log");
         }
         LogModule::init(params(user.logs));
 
@@ -635,6 +693,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(usersFile));
         QCOMPARE(readFile(rootsFile), QByteArray("root's"));
         QCOMPARE(readFile(rootsDeeper), QByteArray("root's"));
+        if (!plantedFile.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(plantedFile), !plantedGoes);
+            if (!plantedGoes)
+                QCOMPARE(readFile(plantedFile), QByteArray("planted"));
+        }
     }
 
     // The user swaps a module folder for a link to root's folder and back, over and over, while

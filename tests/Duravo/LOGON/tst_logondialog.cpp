@@ -1,7 +1,7 @@
 // The logon dialog driven through its modal loop with keys: standard and numeric logon, the
 // host's refusal with details, the option slide, closing, the busy state, the keyboard buffer;
-// the question asked again where the dialog is, without keys typed before it; and the
-// expired-password round with the password change at the host simulator.
+// the question asked again where the dialog is, without keys typed before it nor the burst they
+// began; and the expired-password round with the password change at the host simulator.
 
 #include "logondialog.h"
 
@@ -59,6 +59,8 @@ private slots:
     void keysTypedBeforeAskingAgain();
     void keysOfTheFirstMomentAfterARefusal_data();
     void keysOfTheFirstMomentAfterARefusal();
+    void aBurstTypedOnIntoTheQuestionAfterARefusal_data();
+    void aBurstTypedOnIntoTheQuestionAfterARefusal();
     void keysAfterTheAcceptingEnterInOneGo();
     void refusedAtOnceOnAnXDisplay();
     void refusedAtOnceTypedThroughTheXServer();
@@ -98,6 +100,7 @@ void tst_LogonDialog::initTestCase()
 void tst_LogonDialog::cleanup()
 {
     LogonDialog::setClosePrompt(nullptr);
+    LogonDialog::setWindowSystemClock(nullptr);
     dialog.reset();
 }
 
@@ -436,6 +439,34 @@ void queueKeysAt(QWindow *window, unsigned long stamp, const QList<QPair<Qt::Key
     }
 }
 
+// The text typed key by key, each key at its own time (ms after base): "\r" is Enter, "\x1b" Escape.
+void typeAt(QWindow *window, unsigned long base, const QString &text, const QList<int> &times)
+{
+    QCOMPARE(times.size(), text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        Qt::Key key = Qt::Key_unknown;
+        if (c == QLatin1Char('\r'))
+            key = Qt::Key_Return;
+        else if (c == QLatin1Char('\x1b'))
+            key = Qt::Key_Escape;
+        else if (c.isDigit())
+            key = Qt::Key(Qt::Key_0 + c.digitValue());
+        else
+            key = Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'));
+        queueKeysAt(window, base + times.at(i), {{key, QString(c)}});
+    }
+}
+
+// The times of count keys typed interval ms apart, the first at first.
+QList<int> every(int first, int interval, int count)
+{
+    QList<int> times;
+    for (int i = 0; i < count; ++i)
+        times << first + i * interval;
+    return times;
+}
+
 } // namespace
 
 // The dialog left on screen by the progress calls (shown before the first question, or kept while
@@ -528,7 +559,7 @@ void tst_LogonDialog::keysTypedBeforeAskingAgain()
                 [&] {
                     passwordSeen = edit("lineStdPassword")->text();
                     // Typed once the dialog asks and the user has read the refusal.
-                    queueKeysAt(dialog->windowHandle(), dialog->askedAt() + LogonDialog::kReadingMoment + 1,
+                    queueKeysAt(dialog->windowHandle(), dialog->askedAt() + LogonDialog::kTypingInterval + 1,
                                 {n, e, w, enter});
                 });
     QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
@@ -542,18 +573,21 @@ void tst_LogonDialog::keysTypedBeforeAskingAgain()
 // A host on the local network refuses within a millisecond, between two keys of a typist: the keys
 // typed ahead for what comes after the logon ("2 Enter" for the stock list) come after the question
 // began. Those of its first moment, too short for anyone to have read the refusal, do not go into
-// it (no second logon with "2" as its password); the keys after it do, and the first question
-// takes its keys at once. The keys are stamped by the window system's clock, relative to the
-// moment the dialog began to ask.
+// it (no second logon with "2" as its password), nor the keys typed on with them; keys after it
+// that begin a burst of their own do, and the first question takes its keys at once. The keys are
+// stamped by the window system's clock, relative to the moment the dialog began to ask (the first
+// logon's keys, made by the test, bear no stamp).
 void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal_data()
 {
     QTest::addColumn<bool>("refused");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
     QTest::addColumn<QString>("password");
-    const int moment = LogonDialog::kReadingMoment;
+    const int moment = LogonDialog::kSeeingMoment;
     QTest::newRow("refused within 1 ms, 2 Enter typed 9 and 19 ms into the question") << true << 9 << 19 << "new";
     QTest::newRow("refused, 2 Enter at the end of the first moment") << true << moment - 1 << moment << "new";
+    QTest::newRow("refused, 2 in the first moment, Enter typed on after it") << true << moment << moment + 100
+                                                                               << "new";
     QTest::newRow("refused, 2 Enter once the first moment is over") << true << moment + 1 << moment + 2 << "2";
     QTest::newRow("the first question, 2 Enter 1 and 2 ms into it") << false << 1 << 2 << "2";
 }
@@ -597,15 +631,112 @@ void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal()
                     // Read by the dialog as the window system delivers them.
                     QVERIFY(QTest::qWaitFor([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }, 20000));
                     typedAhead = edit("lineStdPassword")->text();
-                    // The user's own answer, typed once the refusal was read.
+                    // The user's own answer, typed once the refusal was read, after a pause.
                     if (dialog->isAsking())
-                        queueKeysAt(window, asked + LogonDialog::kReadingMoment + 10, {n, e, w, enter});
+                        queueKeysAt(window, asked + second + LogonDialog::kTypingInterval, {n, e, w, enter});
                 });
     QCOMPARE(dialog->requestLogonData(user, typed, state, message, QStringList()), 1);
     QVERIFY(driver.done());
     QCOMPARE(typed, password);
     QCOMPARE(typedAhead, password == QLatin1String("2") ? QStringLiteral("2") : QString());
     QCOMPARE(user, QStringLiteral("demo"));
+}
+
+// The keys typed on into the question asked again after a refusal, stamped at exact times of the
+// window system's clock (the test's own): the refused logon "wrong Enter" typed 100 ms a key, the
+// question asked at the refusal, the times counted from that Enter. A burst of keys that began
+// before the question could be seen never goes into it, not even its later keys (no logon with
+// "o" or "78" as its password): the error line says so, and the password typed after a pause makes
+// the logon. A burst begun after a pause is taken whole; Escape still cancels.
+void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("password");
+    const QString demo = QStringLiteral("demo\r");
+    QTest::newRow("the right password begun 0.15 s after a refusal at 20 ms, 120 ms a key")
+        << 20 << demo << every(170, 120, 5) << false << 1 << "demo";
+    QTest::newRow("the right password begun 0.3 s after a refusal at 20 ms, 120 ms a key")
+        << 20 << demo << every(320, 120, 5) << false << 1 << "demo";
+    QTest::newRow("the right password begun 0.15 s after a refusal at 150 ms, 120 ms a key")
+        << 150 << demo << every(300, 120, 5) << false << 1 << "demo";
+    QTest::newRow("the right password begun 0.3 s after a refusal at 250 ms, after a pause: taken whole")
+        << 250 << demo << every(550, 120, 5) << true << 1 << "demo";
+    QTest::newRow("2 Enter 4711 Enter typed ahead at 100 to 150 ms a key, refused at 30 ms")
+        << 30 << QStringLiteral("2\r4711\r") << QList<int>{100, 250, 350, 500, 600, 750, 850} << false << 1
+        << "demo";
+    QTest::newRow("12345678 Enter typed ahead at 80 ms a key, refused at 30 ms")
+        << 30 << QStringLiteral("12345678\r") << every(80, 80, 9) << false << 1 << "demo";
+    QTest::newRow("a user who reads the refusal for 0.6 s and then types: taken whole")
+        << 30 << demo << every(630, 120, 5) << true << 1 << "demo";
+    QTest::newRow("Escape typed on in a burst still cancels")
+        << 30 << QStringLiteral("2\x1b") << QList<int>{100, 200} << false << 0 << QString();
+    QTest::newRow("refused within 1 ms, 2 Enter typed on 10 ms a key")
+        << 1 << QStringLiteral("2\r") << QList<int>{10, 20} << false << 1 << "demo";
+    QTest::newRow("2 Enter typed after a pause, in the first moment of a late refusal")
+        << 700 << QStringLiteral("2\r") << QList<int>{710, 820} << false << 1 << "demo";
+}
+
+void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal()
+{
+    QFETCH(int, refusal);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, times);
+    QFETCH(bool, taken);
+    QFETCH(int, result);
+    QFETCH(QString, password);
+    const QString notice = QStringLiteral("Keys typed ahead were not taken.");
+    unsigned long now = 100000;
+    LogonDialog::setWindowSystemClock([&now] { return now; });
+    dialog = std::make_unique<LogonDialog>(QStringLiteral("T"), QStringLiteral("Duravo"), nullptr, LogonDialog::Standard);
+    const unsigned long enterAt = now + 600;
+    Driver logon;
+    logon.when([this] { return isModal(); },
+               [this, enterAt] {
+                   edit("lineStdPassword")->setFocus();
+                   typeAt(dialog->windowHandle(), enterAt, QStringLiteral("wrong\r"), every(-500, 100, 6));
+               });
+    QString user = QStringLiteral("demo");
+    QString sent, state, message;
+    QCOMPARE(dialog->requestLogonData(user, sent, state, message, QStringList()), 1);
+    QVERIFY(logon.done());
+    QCOMPARE(sent, QStringLiteral("wrong"));
+    QVERIFY(!error().contains(notice));
+    dialog->startLogonProgress();
+    now = enterAt + refusal;
+    dialog->stopLogonProgress(false);
+    state = QStringLiteral("AUTH_FAIL");
+    message = QStringLiteral("User or password wrong");
+    QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+    QString fieldAfterTheKeys = QStringLiteral("(not asked)");
+    QString lineAfterTheKeys;
+    Driver driver;
+    driver.when([this] { return isModal() && QWindowSystemInterface::windowSystemEventsQueued() == 0; },
+                [&] {
+                    QCOMPARE(dialog->askedAt(), now);
+                    QWindow *window = dialog->windowHandle();
+                    typeAt(window, enterAt, typed, times);
+                    QVERIFY(QTest::qWaitFor([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }, 20000));
+                    fieldAfterTheKeys = edit("lineStdPassword")->text();
+                    lineAfterTheKeys = error();
+                    // The user reads the error line and types the password, after a pause.
+                    if (dialog->isAsking())
+                        typeAt(window, enterAt + times.last() + 1000, QStringLiteral("demo\r"), every(0, 120, 5));
+                });
+    const int answered = dialog->requestLogonData(user, sent, state, message, QStringList());
+    QVERIFY(driver.done());
+    QCOMPARE(answered, result);
+    QCOMPARE(accepted.count(), result);
+    if (result == 1) {
+        QCOMPARE(sent, password);
+        QCOMPARE(user, QStringLiteral("demo"));
+    }
+    QCOMPARE(fieldAfterTheKeys, taken ? QStringLiteral("demo") : QString());
+    QVERIFY2(lineAfterTheKeys.startsWith(QLatin1String("User or password wrong")), qPrintable(lineAfterTheKeys));
+    QCOMPARE(lineAfterTheKeys.contains(notice), !taken);
 }
 
 // "wrong Enter 2 Enter" read in one go (a busy machine reads the keys typed meanwhile together):
@@ -686,11 +817,17 @@ void tst_LogonDialog::refusedAtOnceTypedThroughTheXServer()
         QString typedAhead = QStringLiteral("(not asked)");
         Driver second(120000);
         // Once the typist has ended, all its keys have been read, and the user has read the
-        // refusal: the right password.
+        // refusal and paused after the last key typed ahead: the right password.
+        unsigned long typistEnded = 0;
         second.when([&] {
-            return isModal() && typist.state() == QProcess::NotRunning
-                   && QWindowSystemInterface::windowSystemEventsQueued() == 0
-                   && serverTime() - dialog->askedAt() > unsigned(LogonDialog::kReadingMoment);
+            if (!isModal() || typist.state() != QProcess::NotRunning
+                || QWindowSystemInterface::windowSystemEventsQueued() != 0)
+                return false;
+            const unsigned long time = serverTime();
+            if (typistEnded == 0)
+                typistEnded = time;
+            return time - typistEnded > unsigned(LogonDialog::kTypingInterval)
+                   && time - dialog->askedAt() > unsigned(LogonDialog::kSeeingMoment);
         },
                     [&] {
                         QCoreApplication::processEvents();

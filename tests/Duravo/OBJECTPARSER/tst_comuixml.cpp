@@ -587,29 +587,41 @@ void TestCOMUIXML::reportsReplyFailures_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("message"); // start of the type-4 message
-    QTest::addColumn<bool>("rawIsReply"); // the answer's raw telegram is the received text
+    QTest::addColumn<QString>("raw");     // the answer's raw telegram, the received text; null: none
 
     const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
     QTest::newRow("DataOut without a style sheet leaves nothing to parse")
-        << QByteArray(doc + "<ROOT>" + kDataOut + "</ROOT>") << "Incoming data could not be parsed. Message: " << false;
+        << QByteArray(doc + "<ROOT>" + kDataOut + "</ROOT>") << "Incoming data could not be parsed. Message: " << QString();
     QTest::newRow("a style sheet in front of DataOut is not found")
         << QByteArray(doc + "<ROOT><fileXSLtoTC>" + kSheet + "</fileXSLtoTC>" + kDataOut + "</ROOT>")
-        << "The Viskor was unable to transform the incoming data; message: " << false;
+        << "The Viskor was unable to transform the incoming data; message: " << QString();
     QTest::newRow("a broken style sheet fails the transformation")
         << QByteArray(doc + "<ROOT>" + kDataOut + "<fileXSLtoTC><xsl:stylesheet></fileXSLtoTC></ROOT>")
-        << "The Viskor was unable to transform the incoming data; message: " << false;
+        << "The Viskor was unable to transform the incoming data; message: " << QString();
     QTest::newRow("a reply that is no XML") << QByteArray(doc + "<SubService><Control></SubService>")
-                                            << "Incoming data could not be parsed. Message: " << false;
+                                            << "Incoming data could not be parsed. Message: " << QString();
+    const QString noObject = QStringLiteral("Error: Did not get a valid root object after parsing, maybe elements are on blacklist.");
     QTest::newRow("a reply without any object")
-        << QByteArray(doc + "<ROOT><Nothing/></ROOT>")
-        << "Error: Did not get a valid root object after parsing, maybe elements are on blacklist." << true;
+        << QByteArray(doc + "<ROOT><Nothing/></ROOT>") << noObject
+        << QString::fromUtf8(doc + "<ROOT><Nothing/></ROOT>");
+    // The whole reply, not the characters in front of its first NUL byte.
+    const QString wideText = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><ROOT><Nothing/></ROOT>");
+    QByteArray wide("\xff\xfe", 2);
+    wide.append(reinterpret_cast<const char *>(wideText.utf16()), wideText.size() * 2);
+    QTest::newRow("a reply in UTF-16 without any object") << wide << noObject << wideText;
+    const QByteArray nothingSheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                    "<xsl:template match=\"/\"><ROOT><Nothing/></ROOT></xsl:template></xsl:stylesheet>";
+    const QByteArray withNul = doc + "<ROOT>" + kDataOut + "<fileXSLtoTC>" + nothingSheet + "</fileXSLtoTC><!--"
+                               + QByteArray("\0", 1) + "--><USER>anna</USER></ROOT>";
+    QTest::newRow("a transformed reply without any object, a NUL byte in it")
+        << withNul << noObject << QString::fromUtf8(withNul.constData(), withNul.size());
 }
 
 void TestCOMUIXML::reportsReplyFailures()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, message);
-    QFETCH(bool, rawIsReply);
+    QFETCH(QString, raw);
     mHost->setAnswer(QStringLiteral("BADPGM"), ScreenAnswer::screen(reply));
     auto conversation = startConversation(param(true));
     AnswerLog log(conversation.get());
@@ -619,9 +631,9 @@ void TestCOMUIXML::reportsReplyFailures()
     QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
     const Answer failure = log.answers.at(0);
     QVERIFY2(failure.message.startsWith(message), qPrintable(failure.message));
-    QVERIFY(failure.message.size() > message.size() || rawIsReply);
-    if (rawIsReply)
-        QCOMPARE(failure.rawTelegram, QString::fromUtf8(reply));
+    QVERIFY(failure.message.size() > message.size() || !raw.isNull());
+    if (!raw.isNull())
+        QCOMPARE(failure.rawTelegram, raw);
     QCOMPARE(failure.program, QStringLiteral("BADPGM"));
 }
 

@@ -6,6 +6,7 @@
 #include "multicomuixml.h"
 #include "queuephrasesource.h"
 #include "screenrequesttestsupport.h"
+#include "testsupport.h"
 #include "zavconfig.h"
 #include "zavtranslator.h"
 
@@ -73,9 +74,10 @@ void TestScreenPhrases::initTestCase()
 void TestScreenPhrases::cleanupTestCase()
 {
     if (mQueue) {
-        GetDefaultComInstance()->shutdownMultiCOMUIXML();
+        // The spy is there before the shutdown begins: the queue may finish it at once.
         QSignalSpy finished(mQueue.data(), &MultiCOMUIXML::shutdownFinished);
-        QVERIFY(finished.wait(5000));
+        GetDefaultComInstance()->shutdownMultiCOMUIXML();
+        QVERIFY(!finished.isEmpty() || finished.wait(ZavTest::kHangBoundMs));
         delete mQueue;
     }
     Translation::setPhraseSourceProvider({});
@@ -96,7 +98,7 @@ void TestScreenPhrases::updatesPhrasesThroughTheQueue()
     QVERIFY(!QFile::exists(languageFile(QStringLiteral("FRA"))));
     mTranslator->setupLanguage(QStringLiteral("FRA"), QStringLiteral("GUI1"), QStringLiteral("anna"));
 
-    QTRY_COMPARE(finished.count(), 1);
+    ZAV_TRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("FRA"));
     QCOMPARE(finished.at(0).at(1).toBool(), false);
 
@@ -130,7 +132,7 @@ void TestScreenPhrases::answerWithoutPhrasesOnlyEndsTheRequest()
     });
     QSignalSpy finished(mTranslator, &ZAVTranslator::finishRequestForLanguage);
     mTranslator->setupLanguage(QStringLiteral("DEU"), QStringLiteral("GUI"));
-    QTRY_COMPARE(finished.count(), 1);
+    ZAV_TRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     QCOMPARE(mTranslator->translate(QStringLiteral("#TR#PGM7003##")), QStringLiteral("PGM7003"));
 }
@@ -140,11 +142,11 @@ void TestScreenPhrases::unreachableHostFailsTheRequest()
     mHost->stop();
     QSignalSpy finished(mTranslator, &ZAVTranslator::finishRequestForLanguage);
     mTranslator->setupLanguage(QStringLiteral("ITA"), QStringLiteral("GUI"));
-    QTRY_COMPARE(finished.count(), 1);
+    ZAV_TRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("ITA"));
     QCOMPARE(finished.at(0).at(1).toBool(), true);
     // The end of the connection that follows the error ends nothing more.
-    QTRY_COMPARE(mQueue->getConversations().at(0)->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(mQueue->getConversations().at(0)->getUsedState(), COMUIXML::Free);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
 }
@@ -154,9 +156,9 @@ void TestScreenPhrases::unreachableHostFailsTheRequest()
 // with its file, as in a process without a queue; no request goes out to fail with an error.
 void TestScreenPhrases::queueWithoutAHostAsksNobody()
 {
-    GetDefaultComInstance()->shutdownMultiCOMUIXML();
     QSignalSpy shutDown(mQueue.data(), &MultiCOMUIXML::shutdownFinished);
-    QVERIFY(shutDown.wait(5000));
+    GetDefaultComInstance()->shutdownMultiCOMUIXML();
+    QVERIFY(!shutDown.isEmpty() || shutDown.wait(ZavTest::kHangBoundMs));
     delete mQueue;
     QUrl none;
     none.setPort(0);

@@ -62,6 +62,7 @@ private slots:
     void zeroLengthCommentPatternsFinish();
     void shownBlocksOnly();
     void shownBlocksOnlyFollowEdits();
+    void shownBlocksOnlyReachTheEnd();
 };
 
 void TestZAVSyntaxHighlighter::newHighlighterFormatsNothing()
@@ -296,17 +297,72 @@ void TestZAVSyntaxHighlighter::shownBlocksOnlyFollowEdits()
     QVERIFY(QTest::qWaitForWindowExposed(&lazy.view));
     const QString dots = QStringLiteral(".");
     QCOMPARE(colouredMask(*lazy.view.document(), 1, Qt::red), dots.repeated(14) + QStringLiteral("########......"));
-    // A changed shown line is highlighted anew, an appended line far below when it is shown.
+    // A changed shown line is highlighted anew, a line changed far below when it is shown. A
+    // line appended at the end is highlighted at once: the view measures its scroll range with
+    // the lines that fill its height from the end.
     QTextCursor cursor(lazy.view.document()->findBlockByNumber(1));
     cursor.insertText(QStringLiteral("a="));
     QCOMPARE(colouredMask(*lazy.view.document(), 1, Qt::red),
              QStringLiteral("#") + dots.repeated(15) + QStringLiteral("########......"));
+    QTextCursor far(lazy.view.document()->findBlockByNumber(1500));
+    far.insertText(QStringLiteral("far="));
+    QVERIFY(!hasFormats(*lazy.view.document(), 1500));
     lazy.view.appendPlainText(QStringLiteral("last=1"));
     const int last = lazy.view.document()->blockCount() - 1;
-    QVERIFY(!hasFormats(*lazy.view.document(), last));
-    lazy.view.verticalScrollBar()->setValue(lazy.view.verticalScrollBar()->maximum());
-    lazy.view.viewport()->grab();
     QCOMPARE(colouredMask(*lazy.view.document(), last, Qt::red), QStringLiteral("####.."));
+    lazy.view.verticalScrollBar()->setValue(1495);
+    lazy.view.viewport()->grab();
+    QCOMPARE(colouredMask(*lazy.view.document(), 1500, Qt::red).left(4), QStringLiteral("###."));
+}
+
+// With many fixed-pitch fonts a bold line is taller than a plain one (where the font draws them
+// alike, this passes without showing anything). The view reaches its last line at the scroll
+// bar's end: after the text is set, after lines are appended, when it grows taller and when its
+// font becomes smaller.
+void TestZAVSyntaxHighlighter::shownBlocksOnlyReachTheEnd()
+{
+    QPlainTextEdit view;
+    view.setLineWrapMode(QPlainTextEdit::NoWrap);
+    view.setFont(QFont(QStringLiteral("Courier"), 11));
+    view.resize(400, 400);
+    auto *highlighter = new ZAVSyntaxHighlighter(view.document());
+    highlighter->addHighlighterRule(QStringLiteral("(WARNING)"), false, Qt::black, Qt::yellow, ZAVSyntaxHighlighter::Bold);
+    highlighter->highlightShownBlocksOnly(&view);
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("%1|WARNING|key%1=value").arg(i, 5, 10, QLatin1Char('0'));
+    view.setPlainText(lines.join(QLatin1Char('\n')));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    auto lastLineAtTheEnd = [&view](const char *when) {
+        // Painted at the end (which highlights what the view shows) and told what that changed.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+            view.viewport()->repaint();
+        }
+        const QRect line = view.cursorRect(QTextCursor(view.document()->lastBlock()));
+        const QRect pane = view.viewport()->rect();
+        if (line.top() >= pane.top() && line.bottom() <= pane.bottom())
+            return QString();
+        return QStringLiteral("%1: the last line lies at %2..%3 of a view %4 high")
+            .arg(QLatin1String(when))
+            .arg(line.top())
+            .arg(line.bottom())
+            .arg(pane.height());
+    };
+    QStringList missed;
+    missed << lastLineAtTheEnd("set");
+    for (int i = 0; i < 40; ++i)
+        view.appendPlainText(QStringLiteral("%1|WARNING|appended=%1").arg(i));
+    missed << lastLineAtTheEnd("appended");
+    view.resize(400, 700);
+    missed << lastLineAtTheEnd("taller");
+    view.setFont(QFont(QStringLiteral("Courier"), 8));
+    missed << lastLineAtTheEnd("smaller font");
+    missed.removeAll(QString());
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String("; "))));
 }
 
 QTEST_MAIN(TestZAVSyntaxHighlighter)

@@ -240,6 +240,8 @@ private slots:
     void entityBudgets_data();
     void entityBudgets();
     void noPartialResult();
+    void checkReadsAsTheDom_data();
+    void checkReadsAsTheDom();
     void handlerStops();
     void writtenOutAndReadAgain_data();
     void writtenOutAndReadAgain();
@@ -989,6 +991,47 @@ void TestZavXmlReader::noPartialResult()
     QVERIFY(column > 0);
     QVERIFY(!ZAVXmlReader::readDom(document, QByteArray()).ok);
     QVERIFY(!ZAVXmlReader::readDom(document, QByteArray("<?xml version=\"1.0\"?>")).ok);
+}
+
+void TestZavXmlReader::checkReadsAsTheDom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    auto nested = [](int levels) { return QByteArray("<e>").repeated(levels) + QByteArray("</e>").repeated(levels); };
+    const QByteArray objects = QByteArray("<Label Name=\"L\" T=\"text\"/>").repeated(2000);
+    QTest::newRow("a document") << QByteArray("<r a=\"1\"><e>text</e><!-- note --><e/></r>") << true;
+    QTest::newRow("UTF-16 behind a byte-order mark") << utf16(QStringLiteral("<r><e>text</e></r>"), true) << true;
+    QTest::newRow("an element from a start tag in a comment to the real element's end tag")
+        << QByteArray("<USRPRF>-->" + objects + "<USRPRF><TABLEPROFILE name=\"T\"/></USRPRF>") << false;
+    QTest::newRow("broken in the middle") << QByteArray("<r>" + objects + "<e></r>" + objects + "</r>") << false;
+    QTest::newRow("as deep as a tree may be") << nested(256) << true;
+    QTest::newRow("deeper than a tree may be") << nested(257) << false;
+    QTest::newRow("an entity built of others beyond its budget")
+        << QByteArray("<!DOCTYPE r [<!ENTITY a \"" + QByteArray("x").repeated(100) + "\"><!ENTITY b \""
+                      + QByteArray("&a;").repeated(20) + "\">]><r>&b;</r>")
+        << false;
+    QTest::newRow("no element") << QByteArray("<?xml version=\"1.0\"?>") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+// The reading through alone tells what the DOM reading with the same options tells, in the
+// same words and at the same place, without a tree.
+void TestZavXmlReader::checkReadsAsTheDom()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QDomDocument document;
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, bytes);
+    const ZAVXmlReader::Result checked = ZAVXmlReader::check(bytes);
+    QCOMPARE(checked.ok, ok);
+    QCOMPARE(checked.ok, read.ok);
+    QCOMPARE(checked.refused, read.refused);
+    QCOMPARE(checked.errorString, read.errorString);
+    QCOMPARE(checked.line, read.line);
+    QCOMPARE(checked.column, read.column);
+    // The bounds are the options': the screens' reading takes deeper documents.
+    QXmlDefaultHandler nothing;
+    QCOMPARE(ZAVXmlReader::check(bytes, ZAVXmlReader::saxOptions()).ok, ZAVXmlReader::read(&nothing, bytes).ok);
 }
 
 void TestZavXmlReader::handlerStops()

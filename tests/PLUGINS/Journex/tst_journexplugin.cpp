@@ -11,6 +11,7 @@
 #include "widgetstorage.h"
 #include "zavconfig.h"
 #include "zavsyntaxhighlighter.h"
+#include "zavwindowtemplate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -25,10 +27,12 @@
 #include <QMenu>
 #include <QPluginLoader>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QtTest>
 
@@ -36,6 +40,22 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QTextDocument::FindFlags)
+
+namespace {
+
+// Whether the window shows the whole widget: it is visible and no widget around it cuts it off.
+bool wholeInSight(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect whole(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    QRect shown = whole;
+    for (QWidget *around = widget->parentWidget(); around && around != window; around = around->parentWidget())
+        shown &= QRect(around->mapTo(window, QPoint(0, 0)), around->size());
+    shown &= window->rect();
+    return widget->isVisible() && shown == whole;
+}
+
+} // namespace
 
 class tst_JournexPlugin : public QObject
 {
@@ -55,6 +75,8 @@ private slots:
     void secondStartCreatesNothing();
     void statusLabelsFollowTheFile();
     void windowKeepsItsWidthWhenALogOpens();
+    void longLogReachesItsLastLine_data();
+    void longLogReachesItsLastLine();
     void shutdownStoresDockGeometry();
     void findBar();
     void configDialogFont_data();
@@ -316,6 +338,114 @@ void tst_JournexPlugin::windowKeepsItsWidthWhenALogOpens()
     QCOMPARE(window.width(), width);
     QVERIFY(window.minimumSizeHint().width() <= width);
     QCOMPARE(instance.statusLabels().first()->toolTip(), QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+void tst_JournexPlugin::longLogReachesItsLastLine_data()
+{
+    // The window's size; none: the size it opens with.
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the window's own size") << QSize();
+    QTest::newRow("its size on a 1,280 x 1,024 screen") << QSize(1216, 682);
+    QTest::newRow("made smaller") << QSize(760, 430);
+    QTest::newRow("made larger") << QSize(1270, 990);
+}
+
+// A log longer than the pane, in the window as the plug-in host lays it out (the log in a
+// maximised sub-window of the window's MDI area, the folder tree in a dock beside it): its last
+// line comes into the pane at the scroll bar's end, with Ctrl+End and by a search, and the pane
+// shows its scroll bars inside itself. The highlighted parts of a line are bold, which with
+// many fixed-pitch fonts makes a highlighted line taller than a plain one.
+void tst_JournexPlugin::longLogReachesItsLastLine()
+{
+    QFETCH(QSize, size);
+    const QString path = mDir.filePath(QStringLiteral("LOGS/long.log"));
+    QByteArray log;
+    const int lines = 3001;
+    for (int line = 1; line <= lines; ++line)
+        log += QStringLiteral("2026-12-17 08:%1:%2,000|INFO   |Line %3 of the log: order=%3 <Pick> as a program writes it | "
+                              "file: demo.cpp:%3\n")
+                   .arg(line / 60 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(line % 60, 2, 10, QLatin1Char('0'))
+                   .arg(line)
+                   .toUtf8();
+    QVERIFY(ZavTest::writeFile(path, log));
+
+    Journex instance(QStringLiteral("LOG1"));
+    instance.startInstance();
+    WidgetStorage *storage = instance.widgetStorage();
+    ZAVWindowTemplate window(&instance, mPlugin, storage, nullptr, nullptr, storage->getWindowFlags());
+    window.resize(storage->getWindowSizeHint());
+    QVERIFY(window.addSubWindow(storage, &instance));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LogView *view = instance.logView();
+    // Laid out, painted (which highlights what the pane shows) and told what that changed.
+    auto settle = [&] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            view->viewport()->repaint();
+        }
+    };
+    view->loadLogFile(path);
+    QCOMPARE(view->document()->blockCount(), lines);
+    settle();
+    if (size.isValid()) {
+        window.resize(size);
+        settle();
+        QCOMPARE(window.size(), size);
+    }
+    const QFontMetrics plain(view->font());
+    QFont boldFont = view->font();
+    boldFont.setBold(true);
+    if (QFontMetrics(boldFont).lineSpacing() <= plain.lineSpacing())
+        qInfo("The log's font (%s) draws bold lines no taller than plain ones here.", qPrintable(QFontInfo(view->font()).family()));
+
+    // The pane and its scroll bars lie within what the window shows.
+    QVERIFY(wholeInSight(view->viewport()));
+    QVERIFY(wholeInSight(view->verticalScrollBar()));
+    QVERIFY(wholeInSight(view->horizontalScrollBar()));
+
+    const QTextBlock last = view->document()->lastBlock();
+    QVERIFY(last.text().startsWith(QLatin1String("2026-12-17 08:50:01,000|INFO   |Line 3001 ")));
+    // The last line, each way it is reached, lies whole inside the pane's viewport.
+    QStringList missed;
+    auto checkLastLine = [&](const QString &how) {
+        const QRect line = view->cursorRect(QTextCursor(last));
+        const QRect pane = view->viewport()->rect();
+        if (line.top() < pane.top() || line.bottom() > pane.bottom())
+            missed << QStringLiteral("%1: the last line lies at %2..%3 of a pane %4 high")
+                          .arg(how)
+                          .arg(line.top())
+                          .arg(line.bottom())
+                          .arg(pane.height());
+    };
+    auto toTheTop = [&] {
+        view->moveCursor(QTextCursor::Start);
+        view->verticalScrollBar()->setValue(0);
+        settle();
+    };
+
+    toTheTop();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    settle();
+    checkLastLine(QStringLiteral("at the scroll bar's end"));
+
+    toTheTop();
+    view->setFocus();
+    QTest::keyPress(view, Qt::Key_Control);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyRelease(view, Qt::Key_Control);
+    settle();
+    QCOMPARE(view->textCursor().blockNumber(), lines - 1);
+    checkLastLine(QStringLiteral("after Ctrl+End"));
+
+    toTheTop();
+    instance.findBar()->searchField()->setText(QStringLiteral("Line 3001 "));
+    instance.findBar()->findNext();
+    settle();
+    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("Line 3001 "));
+    checkLastLine(QStringLiteral("found by the search"));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String("; "))));
 }
 
 void tst_JournexPlugin::shutdownStoresDockGeometry()

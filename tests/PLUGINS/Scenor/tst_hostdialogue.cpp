@@ -11,8 +11,10 @@
 #include "comuixmldata.h"
 #include "defaultcominstance.h"
 #include "duravo.h"
+#include "logfilethread.h"
 #include "logmodule.h"
 #include "logontestsupport.h"
+#include "testsupport.h"
 #include "multicomuixml.h"
 #include "objectparser.h"
 #include "objectsettings.h"
@@ -34,6 +36,7 @@
 #include "zavsubdisplay.h"
 #include "zavxmlreader.h"
 
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -139,6 +142,8 @@ private slots:
     void displayTelegramParts();
     void partsAreFoundByTheirBytes_data();
     void partsAreFoundByTheirBytes();
+    void partsReachingOverTheDisplayAreRefused_data();
+    void partsReachingOverTheDisplayAreRefused();
     void runTimeInformationBehindTheObjects();
     void nulBytesInThePartsAreKept_data();
     void nulBytesInThePartsAreKept();
@@ -198,6 +203,7 @@ private:
     void noLogonDialog(COMGUISES *session);
 
     QTemporaryDir mDir;
+    QTemporaryDir mLogs;
     SessionHost mHost;
     std::unique_ptr<ZAVConfig> mGlobal;
     std::unique_ptr<ZAVConfig> mInstance;
@@ -240,6 +246,8 @@ void tst_HostDialogue::initTestCase()
 
 void tst_HostDialogue::cleanupTestCase()
 {
+    // The log writer's thread ends before its folder goes.
+    LogModule::deInit(true);
     delete mPlugin;
     mHost.stop();
     Duravo::setLocalAddressSource({});
@@ -564,6 +572,113 @@ void tst_HostDialogue::partsAreFoundByTheirBytes()
     QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
 }
 
+// A start tag of the user profile or of the dynamic display in a comment in front of the objects,
+// with the real element behind them: the first start tag counts, so the part found in the bytes
+// reaches over the whole display to the real element's end tag. It is not well-formed and is
+// refused with a warning that names it before anything builds a tree of it: the user profile
+// reports no document of its own, no dynamic display is stored for the display. The display is
+// shown and the telegram's other parts are taken as ever.
+void tst_HostDialogue::partsReachingOverTheDisplayAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("front");    // in front of the objects
+    QTest::addColumn<QStringList>("refused"); // the parts refused
+    QTest::addColumn<QByteArray>("profile");  // the user-profile data kept
+    QTest::addColumn<QByteArray>("dynamic");  // the dynamic-display data kept
+    QTest::addColumn<QString>("folder");      // the dynamic-display folder
+    const QByteArray profile = "<USRPRF><TABLEPROFILE name=\"C\" sfl=\"S\"/></USRPRF>";
+    const QByteArray dynamic = "<DynDisplay folder=\"COMMENT\"><Panel Name=\"C\"/></DynDisplay>";
+    QTest::newRow("a start tag of the user profile in a comment in front")
+        << QByteArray("<!--<USRPRF>-->") << QStringList{"USRPRF"} << QByteArray()
+        << QByteArray("<Panel Name=\"P\"/>") << "USER";
+    QTest::newRow("a start tag of the dynamic display in a comment in front")
+        << QByteArray("<!--<DynDisplay folder=\"F\">-->") << QStringList{"DynDisplay"}
+        << QByteArray("<USRPRF><TABLEPROFILE name=\"T\" sfl=\"S\"/></USRPRF>") << QByteArray() << "";
+    QTest::newRow("start tags of both in a comment in front")
+        << QByteArray("<!--<USRPRF><DynDisplay folder=\"F\">-->") << QStringList{"USRPRF", "DynDisplay"}
+        << QByteArray() << QByteArray() << "";
+    // The first occurrence still counts when it reads as a document of its own.
+    QTest::newRow("whole elements of both in a comment in front")
+        << QByteArray("<!--" + profile + dynamic + "-->") << QStringList() << profile
+        << QByteArray("<Panel Name=\"C\"/>") << "COMMENT";
+}
+
+void tst_HostDialogue::partsReachingOverTheDisplayAreRefused()
+{
+    QFETCH(QByteArray, front);
+    QFETCH(QStringList, refused);
+    QFETCH(QByteArray, profile);
+    QFETCH(QByteArray, dynamic);
+    QFETCH(QString, folder);
+    // The warnings are read from the product log, written into the fixture's log folder while
+    // this test runs; the log writer takes Qt's messages meanwhile and gives them back at its end.
+    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
+    struct Restore
+    {
+        LOGLEVEL level;
+        ~Restore()
+        {
+            // The writer's thread goes on for the next test: the fixture's end ends it.
+            LogModule::deInit(false);
+            LogModule::setCurrentLevel(level);
+        }
+    } restore{level};
+    auto count = [this](const QString &needle) {
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return -1;
+        int found = 0;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            // All of the log, also behind a NUL byte that a host's message brought into it.
+            const QByteArray log = ZavTest::readFile(it.next());
+            found += QString::fromUtf8(log.constData(), log.size()).count(needle);
+        }
+        return found;
+    };
+    auto warning = [](const QString &name) {
+        return QStringLiteral("WARNING|The %1 part of the received data is not well-formed and is not used").arg(name);
+    };
+    const QString profileRead = QStringLiteral("XML data for userprofile not valid!");
+    const int profileReadBefore = count(profileRead);
+    const int usrprfBefore = count(warning(QStringLiteral("USRPRF")));
+    const int dynDisplayBefore = count(warning(QStringLiteral("DynDisplay")));
+    QVERIFY(profileReadBefore >= 0);
+
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    QSignalSpy widgets(session, &COMGUISES::changeWidget);
+    ownShownDisplays(session);
+    QString objects;
+    for (int i = 0; i < 50; ++i)
+        objects += QStringLiteral("<Label Name=\"L%1\" T=\"text\"/>").arg(i);
+    const QByteArray behind = "<USRPRF><TABLEPROFILE name=\"T\" sfl=\"S\"/></USRPRF>"
+                              "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>"
+                              "<DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay>";
+    mHost.sendToSessions(displayXml(QStringLiteral("SPAN1"), QStringLiteral("F"), QString(),
+                                    QString::fromUtf8(front) + objects + QString::fromUtf8(behind)));
+    QTRY_COMPARE(widgets.size(), 1);
+    auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
+    QVERIFY(shown);
+    QCOMPARE(shown->getDisplayFileName(), QStringLiteral("SPAN1"));
+    QVERIFY(shown->findChild<QWidget *>(QStringLiteral("L49")));
+    QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
+
+    QCOMPARE(count(warning(QStringLiteral("USRPRF"))) - usrprfBefore, refused.contains(QStringLiteral("USRPRF")) ? 1 : 0);
+    QCOMPARE(count(warning(QStringLiteral("DynDisplay"))) - dynDisplayBefore,
+             refused.contains(QStringLiteral("DynDisplay")) ? 1 : 0);
+    // The user profile never read a refused part: it would have found it broken at its end.
+    QCOMPARE(count(profileRead), profileReadBefore);
+    QCOMPARE(session->getUserProfileData(), profile);
+    QCOMPARE(session->getDynamicDisplayData(), dynamic);
+    QCOMPARE(session->getDynamicDisplayFolder(), folder);
+    // A refused dynamic display is not stored for the display, and nothing is laid over it.
+    const bool dynamicRefused = refused.contains(QStringLiteral("DynDisplay"));
+    QCOMPARE(session->getDynamicDisplay()->isCached(QStringLiteral("SPAN1"), QStringLiteral("F")), !dynamicRefused);
+    QCOMPARE(session->getDynamicDocument().isEmpty(), dynamicRefused);
+    QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
+    QVERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+}
+
 // The objects of a display are built with its runtime information, wherever it stands: an input
 // field before it checks the allowed characters it brings.
 void tst_HostDialogue::runTimeInformationBehindTheObjects()
@@ -588,6 +703,7 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
 
 // The parts beside the display are decoded with all their bytes: a NUL byte is a character of the
 // value like any other, and what stands behind it is kept (the character set keeps its line feed).
+// The runtime information's children are not read as XML.
 void tst_HostDialogue::nulBytesInThePartsAreKept_data()
 {
     QTest::addColumn<QByteArray>("parts");
@@ -602,9 +718,11 @@ void tst_HostDialogue::nulBytesInThePartsAreKept_data()
     QTest::newRow("date format")
         << QByteArray("<RUNTIMEINFO><dateFormatLong>TT.MM" + nulByte + "JJJJ</dateFormatLong></RUNTIMEINFO>")
         << "\n" << QStringLiteral("dd.MM") + nul + QStringLiteral("yyyy") << "";
-    QTest::newRow("dynamic-display folder")
+    // No NUL byte reaches the folder: an element that holds one is not well-formed and is refused
+    // as a whole.
+    QTest::newRow("dynamic display")
         << QByteArray("<DynDisplay folder=\"US" + nulByte + "ER\"><Panel Name=\"P\"/></DynDisplay>") << "" << QString()
-        << QStringLiteral("US") + nul + QStringLiteral("ER");
+        << "";
 }
 
 void tst_HostDialogue::nulBytesInThePartsAreKept()

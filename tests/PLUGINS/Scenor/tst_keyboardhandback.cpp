@@ -2,13 +2,17 @@
 // manager, where nothing else hands the keyboard back: after a window the program hid, the
 // keyboard goes to the window the user worked in, never to one that never had it (a window shown
 // in the background), also when the program had not yet read that the hidden window had it; and
-// the watcher leaves alone what is not its business (another program's window, a menu).
+// the watcher leaves alone what is not its business (another program's window, a menu). Nor does
+// it take the keys that X gives another program's window under the pointer while the keyboard is
+// on the root window or on PointerRoot, unless the program had them.
 
 #include "keyboardhandback.h"
 #include "xkeyboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -99,6 +103,79 @@ private:
     xcb_window_t mWindow = 0;
 };
 
+// Another program (a process of its own) whose window lies under the pointer and takes the keys
+// X gives it; the keyboard left on the root window, on PointerRoot, or where it was.
+class KeyClient
+{
+public:
+    ~KeyClient()
+    {
+        mProcess.kill();
+        mProcess.waitForFinished(30000);
+    }
+    // True once the window is shown, the pointer over it and the keyboard where it was told.
+    bool start(const QString &keyboard)
+    {
+        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mProcess.start(QStringLiteral(XKEYCLIENT_BINARY), {keyboard});
+        return QTest::qWaitFor([this] { return said("ready") || mProcess.state() == QProcess::NotRunning; }, 60000)
+               && said("ready");
+    }
+    bool said(const QByteArray &line)
+    {
+        mOutput += mProcess.readAllStandardOutput();
+        return mOutput.split('\n').contains(line);
+    }
+    QByteArray output() const { return mOutput; }
+
+private:
+    QProcess mProcess;
+    QByteArray mOutput;
+};
+
+// Tells when the X server has sent the program a property change of a window: X stamps it with its
+// time, and the program's next requests carry that time (a focus request older than the last
+// focus change is one X ignores).
+class PropertyChangeSeen : public QAbstractNativeEventFilter
+{
+public:
+    PropertyChangeSeen(quint32 window, const QByteArray &property) : mWindow(window)
+    {
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, quint16(property.size()), property.constData()), nullptr);
+        mAtom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyChangeSeen() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            if (change->window == mWindow && change->atom == mAtom)
+                seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+
+private:
+    quint32 mWindow;
+    xcb_atom_t mAtom = XCB_ATOM_NONE;
+};
+
+// Types a key as the user would (through the X server, to wherever X sends it).
+bool typeAKey()
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        qWarning("xdotool is not installed (scripts/install-deps.sh installs it)");
+    return !xdotool.isEmpty() && QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("x")}) == 0;
+}
+
 } // namespace
 
 class tst_KeyboardHandBack : public QObject
@@ -110,6 +187,9 @@ private slots:
     void onAnXDisplayWithoutWindowManager();
     void keyboardAfterAWindowGoes_data();
     void keyboardAfterAWindowGoes();
+    void withThePointerOverAnotherProgram();
+    void keyboardOverAnotherProgram_data();
+    void keyboardOverAnotherProgram();
 };
 
 void tst_KeyboardHandBack::initTestCase()
@@ -229,6 +309,107 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         QCOMPARE(ZavTest::xInputFocus(), quint32(main.winId()));
         break;
     }
+    }
+}
+
+void tst_KeyboardHandBack::withThePointerOverAnotherProgram()
+{
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardOverAnotherProgram"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+enum Hidden {
+    ABackgroundWindow,
+    ADialog,
+    ABoxTheUserWorkedIn,
+};
+
+void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
+{
+    QTest::addColumn<QString>("keyboard");
+    QTest::addColumn<int>("hidden");
+    QTest::addColumn<bool>("keyForTheOtherProgram");
+    QTest::newRow("keyboard on the root, a background window hidden after a new title")
+        << QStringLiteral("root") << int(ABackgroundWindow) << true;
+    QTest::newRow("keyboard on the root, a dialog hidden after a new title")
+        << QStringLiteral("root") << int(ADialog) << true;
+    QTest::newRow("keyboard on PointerRoot, a background window hidden after a new title")
+        << QStringLiteral("pointerroot") << int(ABackgroundWindow) << true;
+    QTest::newRow("keyboard on PointerRoot, a dialog hidden after a new title")
+        << QStringLiteral("pointerroot") << int(ADialog) << true;
+    QTest::newRow("a box the user worked in closed") << QStringLiteral("keep") << int(ABoxTheUserWorkedIn) << false;
+}
+
+// The pointer rests over another program's window. Where the keyboard is on the root window or on
+// PointerRoot, X gives that window the keys, and a window the program hides leaves them there; where
+// the program had them (a box the user worked in), they come back to the program.
+void tst_KeyboardHandBack::keyboardOverAnotherProgram()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display, in the process withThePointerOverAnotherProgram starts");
+    QFETCH(QString, keyboard);
+    QFETCH(int, hidden);
+    QFETCH(bool, keyForTheOtherProgram);
+    Window main(QStringLiteral("Main"));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+    // Shown by the program; the user never turned to them.
+    Window background(QStringLiteral("Background"));
+    QDialog dialog(&main);
+    dialog.setWindowTitle(QStringLiteral("Dialog"));
+    auto *dialogField = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(dialogField);
+    QWidget *window = hidden == ADialog ? static_cast<QWidget *>(&dialog) : &background;
+    if (hidden != ABoxTheUserWorkedIn) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(ZavTest::xInputFocus(), quint32(main.winId()));
+    }
+
+    KeyClient other;
+    QVERIFY2(other.start(keyboard), other.output().constData());
+    if (hidden == ABoxTheUserWorkedIn) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
+                        &main);
+        bool closed = false;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, &box, [&] {
+            if (!closed && hasTheKeyboard(&box)) {
+                closed = true;
+                box.button(QMessageBox::Ok)->click();
+            }
+        });
+        user.start();
+        box.exec();
+        QVERIFY(closed);
+        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+    } else {
+        // The next display's title, read back from the X server before the program hides the
+        // window: the program's requests are newer than the other program's focus change.
+        PropertyChangeSeen titled(quint32(main.winId()), "_NET_WM_NAME");
+        main.setWindowTitle(QStringLiteral("Main: next display"));
+        QVERIFY(QTest::qWaitFor([&titled] { return titled.seen; }, 60000));
+        window->hide();
+        QVERIFY(queuedWorkDone());
+    }
+
+    QVERIFY(typeAKey());
+    const auto typedIntoTheProgram = [&] {
+        return main.field->text() + background.field->text() + dialogField->text();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return other.said("key") || !typedIntoTheProgram().isEmpty(); }, 60000));
+    if (keyForTheOtherProgram) {
+        QCOMPARE(typedIntoTheProgram(), QString());
+        QVERIFY(other.said("key"));
+    } else {
+        QCOMPARE(main.field->text(), QStringLiteral("x"));
+        QVERIFY(!other.said("key"));
     }
 }
 

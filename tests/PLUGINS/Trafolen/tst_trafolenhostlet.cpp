@@ -751,8 +751,9 @@ void tst_TrafolenHostlet::closeOnAnXDisplayDuringTheCalculation()
             loader.waitForFinished();
         }
     });
-    // A bound for a loader that does not end; the preloaded user ends a window left open itself.
-    const bool ended = loader.waitForFinished(180000);
+    // A bound for a loader that does not end (the preloaded user ends a window left open itself),
+    // not for a slow one: on a loaded machine the loader, Xvfb and the calculation share it.
+    const bool ended = loader.waitForFinished(2 * ZavTest::kHangBoundMs);
     const QByteArray output = loader.readAll();
     sim.stop();
 
@@ -925,11 +926,12 @@ void tst_TrafolenHostlet::terminationWhileAMeanIsWritten()
     });
 
     // The delete comes once the preloaded user has logged on and started the calculation.
-    QVERIFY2(QTest::qWaitFor([&] { return routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning; }, 120000),
+    QVERIFY2(QTest::qWaitFor([&] { return routeMatrixDeletes() == 1 || loader.state() == QProcess::NotRunning; },
+                                 ZavTest::kHangBoundMs),
              "the route matrix was not deleted on the host: the calculation did not start");
     QCOMPARE(loader.state(), QProcess::Running);
     QCOMPARE(::kill(pid_t(loader.processId()), SIGTERM), 0);
-    QVERIFY(loader.waitForFinished(90000));
+    QVERIFY(loader.waitForFinished(ZavTest::kHangBoundMs));
     sim.stop();
 
     QCOMPARE(loader.exitStatus(), QProcess::NormalExit);

@@ -299,7 +299,7 @@ void TestFileUpload::fileDialogSelectsOrCancels()
 void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
 {
     LoopbackFtpServer server;
-    QVERIFY(server.start());
+    QVERIFY2(server.start(), server.errorString().constData());
     auto screen = std::make_unique<Screen>();
     FileUpload *up = parse(*screen, QStringLiteral("type=\"ftp\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
                                                   "path=\"in/2026/IMG_####\" seqNo=\"7\"")
@@ -311,7 +311,7 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
     QSignalSpy failed(up, &FileUpload::signalUploadFailed);
     up->uploadFile({source(QStringLiteral("a.jpg"), "AAA"), source(QStringLiteral("b.jpg"), "BBB"),
                     source(QStringLiteral("c.png"), "CCC")});
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 3, 60000);
+    ZAV_TRY_COMPARE(finished.count() + failed.count(), 3);
     QStringList done = names(finished);
     done.sort();
     QCOMPARE(done, (QStringList{"IMG_0007.jpg", "IMG_0008.jpg", "IMG_0009.png"}));
@@ -322,7 +322,7 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
 
     // A second upload into the folder that exists now.
     up->uploadData("DDD", QStringLiteral("txt"), QStringLiteral("d.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 4, 60000);
+    ZAV_TRY_COMPARE(finished.count(), 4);
     QCOMPARE(ZavTest::readFile(server.root.filePath(QStringLiteral("in/2026/IMG_0010.txt"))), QByteArray("DDD"));
 
     const QString log = mLog->text(kSession);
@@ -336,7 +336,7 @@ void TestFileUpload::ftpUploadCreatesTheFolderAndNumbersTheFiles()
     // until then, or the connection is never released.
     const int closed = server.closedSessions();
     screen.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(server.closedSessions() > closed, 60000);
+    ZAV_TRY_VERIFY(server.closedSessions() > closed);
 }
 
 void TestFileUpload::networkDestinationsOutsideTheServerAreRefused_data()
@@ -383,7 +383,7 @@ void TestFileUpload::ftpUploadFailureIsSignalled()
     QFETCH(QString, permissions);
     QFETCH(QString, password);
     LoopbackFtpServer server;
-    QVERIFY(server.start(permissions));
+    QVERIFY2(server.start(permissions), server.errorString().constData());
     Screen screen;
     FileUpload *up = parse(screen, QStringLiteral("type=\"3\" host=\"127.0.0.1\" port=\"%1\" user=\"%2\" pw=\"%3\" "
                                                   "path=\"/out/report\"")
@@ -393,7 +393,7 @@ void TestFileUpload::ftpUploadFailureIsSignalled()
     QSignalSpy finished(up, &FileUpload::signalUploadFinished);
     QSignalSpy failed(up, &FileUpload::signalUploadFailed);
     up->uploadData("R", QStringLiteral("pdf"), QStringLiteral("report.pdf"));
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+    ZAV_TRY_COMPARE(failed.count(), 1);
     QCOMPARE(names(failed), QStringList{"report.pdf"});
     QCOMPARE(finished.count(), 0);
     QVERIFY(!QFileInfo::exists(server.root.filePath(QStringLiteral("out/report.pdf"))));

@@ -1,0 +1,162 @@
+// The secrets of a logged reply or telegram: the values of elements and attributes named like
+// passwords, tokens or tickets masked, everything else kept as it came, in time linear in the text.
+
+#include "comtelegramdump.h"
+
+#include <QtTest>
+
+#include <limits>
+
+#include <time.h>
+
+class tst_COMTelegramDump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void masksSecrets_data();
+    void masksSecrets();
+    void maskingTimeGrowsWithTheText_data();
+    void maskingTimeGrowsWithTheText();
+};
+
+namespace {
+
+// What a host sent in the DataOut of a reply without a style sheet, or of a display telegram that
+// could not be transformed: a start tag of a secret written over and over without its '>'.
+QString openTags(int count)
+{
+    return QStringLiteral("<PASS ").repeated(count);
+}
+
+QString replyWith(const QString &dataOut)
+{
+    return QStringLiteral("<ROOT><DataOut>") + dataOut + QStringLiteral("</ROOT>");
+}
+
+QString telegramWith(const QString &dataOut)
+{
+    return QStringLiteral("<KRT><DataOut>") + dataOut + QStringLiteral("</DataOut><fileXSLtoTC>x</fileXSLtoTC></KRT>");
+}
+
+// 128 KB of such text, as the host sent it.
+constexpr int kOpenTags = 21843;
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+void tst_COMTelegramDump::masksSecrets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing secret stays as it is")
+        << "<ROOT><USER>anna</USER><LANG x=\"de\"/></ROOT>" << "<ROOT><USER>anna</USER><LANG x=\"de\"/></ROOT>";
+    QTest::newRow("elements and attributes named like passwords and tickets")
+        << "<PARM><PASSWORD>x</PASSWORD><USER ticket=\"abc\">bob</USER></PARM>"
+        << "<PARM><PASSWORD>********</PASSWORD><USER ticket=\"********\">bob</USER></PARM>";
+    QTest::newRow("a name with more before and behind the keyword")
+        << "<ROOT><OLDPASS>old-one</OLDPASS><ns:AuthToken_2>t</ns:AuthToken_2><USER pwd=\"p2\">ANNA</USER></ROOT>"
+        << "<ROOT><OLDPASS>********</OLDPASS><ns:AuthToken_2>********</ns:AuthToken_2><USER pwd=\"********\">ANNA</USER></ROOT>";
+    QTest::newRow("an end tag in another case, spaces before its end")
+        << "<Password>a b</PASSWORD  ><pwd>c</Pwd>" << "<Password>********</PASSWORD  ><pwd>********</Pwd>";
+    QTest::newRow("a start tag with attributes, an empty value")
+        << "<TOKEN kind=\"bearer\" n='1'>t0k</TOKEN><TICKET></TICKET>"
+        << "<TOKEN kind=\"bearer\" n='1'>********</TOKEN><TICKET>********</TICKET>";
+    QTest::newRow("single quotes and spaces around the equals sign")
+        << "<USER token = 'abc' name='bob' NEWPASS\n=\t\"x y\"/>" << "<USER token = \"********\" name='bob' NEWPASS\n=\t\"********\"/>";
+    QTest::newRow("the value up to the first '<' only: markup in it leaves it")
+        << "<PASS>a<!-- b --></PASS><PASS>c</PASS>" << "<PASS>a<!-- b --></PASS><PASS>********</PASS>";
+    QTest::newRow("an end tag of another name leaves the value")
+        << "<PASS>a</PASSWORD><PWD>b</PW>" << "<PASS>a</PASSWORD><PWD>b</PW>";
+    QTest::newRow("a name that begins with a digit is no name")
+        << "<1PASS>a</1PASS><x 9pwd=\"b\"/>" << "<1PASS>a</1PASS><x 9pwd=\"b\"/>";
+    QTest::newRow("a start tag without its end reaches to the next '>'")
+        << "<PASS x<PASS>y</PASS>" << "<PASS x<PASS>********</PASS>";
+    QTest::newRow("an attribute without its closing quote is left")
+        << "<USER pwd=\"open><PASS>z</PASS>" << "<USER pwd=\"open><PASS>********</PASS>";
+    QTest::newRow("the long s and the Kelvin sign count as s and k, as Unicode folds them")
+        << QString::fromUtf8("<PA\u017fS>a</pass><TO\u212aEN>b</token>")
+        << QString::fromUtf8("<PA\u017fS>********</pass><TO\u212aEN>********</token>");
+    QTest::newRow("a NUL byte and text behind it")
+        << QString::fromUtf8("<A>\0</A><PWD>b</PWD>", 20) << QString::fromUtf8("<A>\0</A><PWD>********</PWD>", 27);
+    // Text decoded with a 16-bit codec may hold one; it is masked like any other text.
+    QTest::newRow("a surrogate without its partner")
+        << QStringLiteral("<PASS>a</PASS>") + QChar(0xD800) + QStringLiteral("<X pwd='b'/>")
+        << QStringLiteral("<PASS>********</PASS>") + QChar(0xD800) + QStringLiteral("<X pwd=\"********\"/>");
+    QTest::newRow("a reply of 128 KB of open start tags, no style sheet")
+        << replyWith(openTags(kOpenTags)) << replyWith(openTags(kOpenTags));
+    QTest::newRow("a telegram of 128 KB of open start tags that cannot be transformed")
+        << telegramWith(openTags(kOpenTags)) << telegramWith(openTags(kOpenTags));
+    QTest::newRow("open start tags, then a secret element and attribute")
+        << telegramWith(openTags(kOpenTags) + QStringLiteral("<PASS>geheim</PASS><USER pwd=\"p\"/>"))
+        << telegramWith(openTags(kOpenTags) + QStringLiteral("<PASS>********</PASS><USER pwd=\"********\"/>"));
+}
+
+void tst_COMTelegramDump::masksSecrets()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const QString masked = ComInternal::maskXmlSecrets(text);
+    if (masked != shown) {
+        // The first difference, not 128 KB of text.
+        int at = 0;
+        while (at < masked.size() && at < shown.size() && masked.at(at) == shown.at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("differs at %1: \"%2\" instead of \"%3\"")
+                             .arg(at)
+                             .arg(masked.mid(qMax(0, at - 20), 60), shown.mid(qMax(0, at - 20), 60))));
+    }
+}
+
+void tst_COMTelegramDump::maskingTimeGrowsWithTheText_data()
+{
+    QTest::addColumn<bool>("telegram");
+    QTest::newRow("a reply without a style sheet") << false;
+    QTest::newRow("a telegram that cannot be transformed") << true;
+}
+
+// Four times the open start tags cost about four times the processor time, not the sixteen of a
+// search that runs to the end of the text at each of them (32 KB 0.27 s, 128 KB 4 s). Each text is
+// masked often enough for the thread's clock to tell.
+void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
+{
+    QFETCH(bool, telegram);
+    const auto text = [&](int count) { return telegram ? telegramWith(openTags(count)) : replyWith(openTags(count)); };
+    const QString small = text(kOpenTags / 4);
+    const QString large = text(kOpenTags);
+    const auto cost = [](const QString &masked, int times) {
+        const qint64 start = threadCpuNs();
+        for (int i = 0; i < times; ++i) {
+            if (ComInternal::maskXmlSecrets(masked).size() != masked.size())
+                return qint64(-1);
+        }
+        return threadCpuNs() - start;
+    };
+    int times = 1;
+    while (times < 4096 && cost(small, times) < 20000000)
+        times *= 2;
+    // The best of a few rounds, each the two texts one after the other: a round whose smaller text
+    // met a busier processor than its larger one does not decide.
+    double best = std::numeric_limits<double>::max();
+    QStringList rounds;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 smallNs = cost(small, times);
+        const qint64 largeNs = cost(large, times);
+        QVERIFY(smallNs > 0 && largeNs > 0);
+        best = qMin(best, double(largeNs) / double(smallNs));
+        rounds << QStringLiteral("%1/%2 ms").arg(smallNs / 1e6, 0, 'f', 1).arg(largeNs / 1e6, 0, 'f', 1);
+    }
+    const QString said = QStringLiteral("%1 times 32 KB/128 KB: %2 of processor time").arg(times).arg(rounds.join(QLatin1String(", ")));
+    QVERIFY2(best <= 6, qPrintable(said));
+    qInfo("%s", qPrintable(said));
+}
+
+QTEST_GUILESS_MAIN(tst_COMTelegramDump)
+#include "tst_comtelegramdump.moc"
