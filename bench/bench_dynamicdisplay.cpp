@@ -1,6 +1,6 @@
 // The dynamic display of a session beside plain Qt references: taking the dynamic display of an
 // incoming display (100 KB, 1 MB, 5 MB of display text) against a QDomDocument parse of the same
-// text; the session's reading of a display with its key taken and without; switching among 100
+// text; the session's reading of a display with its key found and without; switching among 100
 // cached displays; the cache's memory; and a 1 MB document loaded from Base64 rows of 32 KB of the
 // host's answer against the same work in plain Qt: the row texts
 // decoded with QByteArray::fromBase64, the document parsed with QDomDocument and walked into a
@@ -65,19 +65,17 @@ void BM_ProcessIncomingDisplay(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-// The session takes the key from its one reading of the display: that reading with the key taken
-// and without it (the object parser behind it left out).
+// The session finds the key in the bytes of the display beside its one reading of it: that
+// reading with the key found and without it (the object parser behind it left out).
 void BM_DisplayReading(benchmark::State &state)
 {
     const QByteArray text = displayText(int(state.range(0)));
     const bool key = state.range(1) != 0;
     for (auto _ : state) {
+        if (key)
+            benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(text).displayFileName);
         ZAVTelegramParts parts;
-        if (key)
-            DynamicDisplay::takeDisplayKey(parts);
         benchmark::DoNotOptimize(ZAVXmlReader::read(&parts, text).ok);
-        if (key)
-            benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts).displayFileName);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }

@@ -2,9 +2,9 @@
 // front of the objects, a dynamic display behind them), read as the GUI session reads them, with
 // a handler behind that keeps nothing (the object parser's share is the same either way):
 // - the session's way now: the runtime information, the user profile and the dynamic display cut
-//   out of the bytes (ZAVXml::getRawXmlElementPart, XSLModule::getXmlAttribute), then one reading
-//   of the telegram with the dynamic display kept from the handler behind and the display's key
-//   noted (ZAVTelegramParts);
+//   out of the bytes (ZAVXml::getRawXmlElementPart, XSLModule::getXmlAttribute), the display's key
+//   found in the bytes (DynamicDisplay::displayKeyOf), then one reading of the telegram with the
+//   dynamic display kept from the handler behind (ZAVTelegramParts);
 // - as at 3c2dfc8 (frozen copy in reference/): the runtime information and the dynamic display
 //   cut out of the text by searching their tags, the dynamic display cut out of the text that is
 //   read, the user profile kept by a handler in front.
@@ -97,13 +97,12 @@ Taken takenWhileRead(const QByteArray &text)
         taken.folder = position < 0 ? QString() : QString::fromUtf8(folder);
         taken.dynamic = rawPart(text, "DynDisplay", false);
     }
+    benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(text).displayFileName);
     QXmlDefaultHandler next;
     ZAVTelegramParts parts(&next);
     parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
-    DynamicDisplay::takeDisplayKey(parts);
     if (!ZAVXmlReader::read(&parts, text))
         std::abort();
-    benchmark::DoNotOptimize(DynamicDisplay::displayKeyOf(parts).displayFileName);
     return taken;
 }
 

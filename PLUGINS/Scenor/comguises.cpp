@@ -244,7 +244,7 @@ public:
     // gave to lay over it.
     QByteArray dynamicDisplayElement;
     QByteArray dynamicDocument;
-    // The key of the display in the parse input, as its reading met it.
+    // The key of the display in the parse input.
     DynamicDisplay::DisplayKey displayKey;
     DynamicDisplay *dynamicDisplay = nullptr;
     int sessionControllerState = 0;
@@ -1127,6 +1127,12 @@ QByteArray rawPart(const QByteArray &data, const char *name, bool withTags, bool
     return position < 0 ? QByteArray() : part;
 }
 
+// All the bytes of a part as text: a NUL byte is a character like any other, not the end.
+QString utf8Text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
 // The first element of that name in the telegram with its tags, as rawPart cuts it, for the user
 // profile and the dynamic display, which read it into a tree. It is read through first where the
 // telegram holds it, with nothing built, and copied only when it reads: a start tag in a comment
@@ -1210,7 +1216,7 @@ void COMGUISES::handleTelegram(const COMData &data)
 
     if (d->state & (LoggingIn | Recovering)) {
         const QString code = QString::fromLatin1(payload.left(16)).trimmed();
-        const QString message = QString::fromUtf8(payload.mid(16)).trimmed();
+        const QString message = utf8Text(payload.mid(16)).trimmed();
         const bool recovering = d->state.testFlag(Recovering);
         auto keep = [&] {
             d->lastHostAnswerCode = code;
@@ -1296,7 +1302,7 @@ void COMGUISES::handleTelegram(const COMData &data)
         const QByteArray element = soundPart(payload, "DynDisplay", d->sessionId);
         int position = 0;
         const QByteArray folder = XSLModule::getXmlAttribute(element, QStringLiteral("folder"), position);
-        d->dynamicDisplayFolder = position < 0 ? QString() : QString::fromUtf8(folder);
+        d->dynamicDisplayFolder = position < 0 ? QString() : utf8Text(folder);
         d->dynamicDisplayElement = element;
         if (LogModule::getCurrentLevel() >= DEBUG) {
             const QByteArray content = getDynamicDisplayData();
@@ -1314,10 +1320,9 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
     SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
     SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>" << d->transformationStylesheet << "<<END";
-    // Nothing is parsed: the session does not stay busy waiting for a display.
+    // Nothing is parsed. The session stays busy until the host's next display or control
+    // telegram ends the exchange.
     d->parseInput.clear();
-    d->state &= ~SessionStates(Transmitting);
-    emit changeSessionStates(d->state);
 }
 
 bool COMGUISES::transformTelegram(const QByteArray &payload)
@@ -1351,8 +1356,6 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
                          QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: Out of memory exception."));
         SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Out of memory exception.";
         d->parseInput.clear();
-        d->state &= ~SessionStates(Transmitting);
-        emit changeSessionStates(d->state);
         return false;
     } catch (const std::exception &e) {
         const QString what = QString::fromLocal8Bit(e.what());
@@ -1361,8 +1364,6 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
                              + what);
         SESSIONLOG(ERROR) << "The XSL transformation failed with the following error: Exception occured: " << what;
         d->parseInput.clear();
-        d->state &= ~SessionStates(Transmitting);
-        emit changeSessionStates(d->state);
         return false;
     }
     return true;
@@ -1372,9 +1373,9 @@ void COMGUISES::updateRunTimeInfo(const COMData &data)
 {
     const QByteArray info = rawPart(data.getData(), "RUNTIMEINFO", true);
     if (!info.isEmpty()) {
-        const QString longFormat = QString::fromUtf8(rawPart(info, "dateFormatLong", false, true));
-        const QString shortFormat = QString::fromUtf8(rawPart(info, "dateFormatShort", false, true));
-        d->objectSettings->setAllowedChars(QString::fromUtf8(rawPart(info, "jobCharSet", false, true) + '\n'));
+        const QString longFormat = utf8Text(rawPart(info, "dateFormatLong", false, true));
+        const QString shortFormat = utf8Text(rawPart(info, "dateFormatShort", false, true));
+        d->objectSettings->setAllowedChars(utf8Text(rawPart(info, "jobCharSet", false, true) + '\n'));
         d->objectSettings->setRunTimeDateFormatLong(convertDateFormat(longFormat));
         d->objectSettings->setRunTimeDateFormatShort(convertDateFormat(shortFormat));
         emit signalNewAllowedChars(d->objectSettings->getAllowedChars());
@@ -1393,19 +1394,19 @@ void COMGUISES::parseXmlInputSource()
     watch->stamp(QStringLiteral("Widget parser preparation"));
     watch->stamp(QStringLiteral("Set QXmlInputSource"));
 
+    // The key of the display, found in the bytes of the parse input like the parts beside it
+    // (before the reading, so that nothing of its search is held while the objects are built).
+    d->displayKey = DynamicDisplay::displayKeyOf(d->parseInput);
     // One reading of the parse input into the object parser; the parts beside the display were
     // taken from the telegram's bytes before. The dynamic display is not built with the display:
-    // the session lays it over the built display itself. The key of the display is noted as the
-    // reading meets it.
+    // the session lays it over the built display itself.
     d->objectParser->setRootObject(nullptr);
     ZAVTelegramParts parts(d->objectParser);
     parts.take(QStringLiteral("DynDisplay"), ZAVTelegramParts::Hidden);
-    DynamicDisplay::takeDisplayKey(parts);
     // The reading is bounded (levels, attributes, namespace bindings, entities, size): a
     // telegram beyond the bounds stops at the first bound it exceeds and fails like any other
     // that cannot be parsed.
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&parts, d->parseInput);
-    d->displayKey = DynamicDisplay::displayKeyOf(parts);
     if (!result) {
         if (!result.errorString.isEmpty()) {
             SESSIONLOG(ERROR) << "Incoming data could not be parsed (line/column " << result.line << "/"

@@ -5,11 +5,11 @@
 #include "multicomuixml.h"
 #include "objectsettings.h"
 #include "scenor.h"
+#include "xslmodule.h"
 #include "zavcomcontrol.h"
 #include "zavconfig.h"
 #include "zavdatacontainer.h"
 #include "zavsubdisplay.h"
-#include "zavtelegramparts.h"
 #include "zavtreeattributeitem.h"
 #include "zavtreeobjectitem.h"
 #include "zavtreeobjectmodel.h"
@@ -24,12 +24,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
-
-// The key of a display is read from its first sub-display as content-handler events. The SAX
-// interfaces are deprecated in Qt 5.15.
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-#include <QXmlDefaultHandler>
 
 #define DYNLOG(level) ZAVLOG(level, d->sessionId)
 
@@ -98,31 +92,7 @@ DynamicDisplay::QuestionRunner &questionRunner()
     return runner;
 }
 
-const char *const kSubDisplay = "SubDisplay";
-
-// Stands behind the reading of a display's key and ends it at the first event after the first
-// sub-display has been read: what follows is not read.
-class KeyRead : public QXmlDefaultHandler
-{
-public:
-    const ZAVTelegramParts *parts = nullptr;
-
-    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &) override
-    {
-        return goOn();
-    }
-    bool endElement(const QString &, const QString &, const QString &) override { return goOn(); }
-    bool characters(const QString &) override { return goOn(); }
-    bool processingInstruction(const QString &, const QString &) override { return goOn(); }
-    bool skippedEntity(const QString &) override { return goOn(); }
-
-private:
-    bool goOn() const { return !parts->has(QLatin1String(kSubDisplay)); }
-};
-
 } // namespace
-
-QT_WARNING_POP
 
 class DynamicDisplayPrivate
 {
@@ -321,35 +291,29 @@ void DynamicDisplay::clearDynDSP()
     d->model = nullptr;
 }
 
-void DynamicDisplay::takeDisplayKey(ZAVTelegramParts &parts)
-{
-    parts.take(QLatin1String(kSubDisplay), ZAVTelegramParts::StartTag | ZAVTelegramParts::TagForm);
-}
-
-DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const ZAVTelegramParts &parts)
-{
-    // The first sub-display element as the reading met it (one in a comment or a CDATA section
-    // is none), from its start tag to its end tag; its own start tag names the key, nested
-    // elements never do.
-    const QString name = QLatin1String(kSubDisplay);
-    if (!parts.has(name) || parts.emptyElementTag(name))
-        return DisplayKey();
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    const QXmlAttributes attributes = parts.attributes(name);
-    return DisplayKey{attributes.value(QStringLiteral("dds")), attributes.value(QStringLiteral("fmt")),
-                      attributes.value(QStringLiteral("user"))};
-    QT_WARNING_POP
-}
-
 DynamicDisplay::DisplayKey DynamicDisplay::displayKeyOf(const QByteArray &displayText)
 {
-    KeyRead stop;
-    ZAVTelegramParts parts(&stop);
-    stop.parts = &parts;
-    takeDisplayKey(parts);
-    ZAVXmlReader::read(&parts, displayText);
-    return displayKeyOf(parts);
+    // The key is found in the bytes of the text, without reading it as XML: the element is the
+    // one XSLModule::getXmlElementPart cuts with its tags, from the first "<SubDisplay" (a longer
+    // name that begins with it too) to the first end tag of that name behind it; each attribute
+    // is the first double-quoted one of its name in there (XSLModule::getXmlAttribute), nested
+    // elements included, its value as written (no entity replaced). A text in UTF-16 holds none.
+    // The element is looked at where it stands: for a display it is most of the text.
+    static const QByteArray startTag = QByteArrayLiteral("<SubDisplay");
+    static const QByteArray endTag = QByteArrayLiteral("</SubDisplay>");
+    const int start = displayText.indexOf(startTag);
+    const int close = start < 0 ? -1 : displayText.indexOf(endTag, start);
+    if (close < 0)
+        return DisplayKey();
+    const QByteArray subDisplay =
+        QByteArray::fromRawData(displayText.constData() + start, close + endTag.size() - start);
+    auto attribute = [&subDisplay](const char *name) {
+        int position = 0;
+        const QByteArray value = XSLModule::getXmlAttribute(subDisplay, QLatin1String(name), position);
+        // All of its bytes, a NUL byte too.
+        return position < 0 ? QString() : QString::fromUtf8(value.constData(), value.size());
+    };
+    return DisplayKey{attribute("dds"), attribute("fmt"), attribute("user")};
 }
 
 QByteArray DynamicDisplay::processIncomingDisplay(const QByteArray &displayText, const QByteArray &dynamicDocument,

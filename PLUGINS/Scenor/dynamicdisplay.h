@@ -26,7 +26,6 @@ class MultiCOMUIXML;
 class ObjectSettings;
 class QMessageBox;
 class ZAVSubDisplay;
-class ZAVTelegramParts;
 class ZAVTreeObjectModel;
 
 // A cached document: its text compressed, and the folder it is stored under on the host.
@@ -64,20 +63,14 @@ public:
     // The bytes the cache holds (compressed texts and folders).
     qint64 cacheBytes() const;
 
-    // The key of a display: the attributes "dds", "fmt" and "user" of its first "SubDisplay"
-    // element, when that element is written with a start and an end tag (one written as an
-    // empty-element tag gives none).
+    // The key of a display: the raw values of the attributes "dds", "fmt" and "user" in the text
+    // of its first "SubDisplay" element, found by a search of its bytes.
     struct DisplayKey
     {
         QString displayFileName;
         QString formatName;
         QString user;
     };
-    // A reading of a display takes what its key needs (before the reading) and gives the key it
-    // met (after it).
-    static void takeDisplayKey(ZAVTelegramParts &parts);
-    static DisplayKey displayKeyOf(const ZAVTelegramParts &parts);
-    // The key of a display text, read up to the end of its first "SubDisplay" element.
     static DisplayKey displayKeyOf(const QByteArray &displayText);
 
     // Takes the dynamic display that came with a host display (the "DynDisplay" element and its

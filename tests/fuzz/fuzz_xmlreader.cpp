@@ -313,21 +313,8 @@ public:
     bool endElement(const QString &, const QString &, const QString &) override
     {
         --open;
-        // How the element was written, as a handler of the display's parts asks for it.
-        const auto *reader = dynamic_cast<const ZAVXmlLocator *>(locator);
-        if (!reader)
-            abort();
-        const ZAVXmlLocator::TagForm form = reader->tagForm();
-        if (form != ZAVXmlLocator::StartAndEndTag && form != ZAVXmlLocator::EmptyElementTag
-            && form != ZAVXmlLocator::FromEntity)
-            abort();
-        fromEntity = fromEntity || form == ZAVXmlLocator::FromEntity;
         return true;
     }
-    void setDocumentLocator(QXmlLocator *l) override { locator = l; }
-    QXmlLocator *locator = nullptr;
-    // An element ended that came out of an entity.
-    bool fromEntity = false;
 };
 
 // Bounds the layer may count beyond those every version of it has: what entity references bring
@@ -625,9 +612,6 @@ void checkEvents(const QByteArray &document, const ZAVXmlReader::Options &option
     count.namespaces = namespaces;
     const ZAVXmlReader::Result result = ZAVXmlReader::read(&count, document, options);
     if (count.deepest > options.bounds.levels || count.widest > options.bounds.attributes)
-        abort();
-    // Without an entity declared no element comes out of one.
-    if (count.fromEntity && !ZAVXmlReader::decode(document).contains(QLatin1String("<!ENTITY")))
         abort();
     if (result.refused && result.errorString.isEmpty())
         abort();

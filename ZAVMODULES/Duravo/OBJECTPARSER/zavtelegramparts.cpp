@@ -1,6 +1,5 @@
 #include "zavtelegramparts.h"
 
-#include "zavxmlreader.h"
 
 #include <QPair>
 #include <QVector>
@@ -19,22 +18,6 @@ struct TelegramPart
     ZAVTelegramParts::Forms forms;
 
     bool started = false;
-    bool done = false;
-    // Something was met between the element's tags (an element, text, an instruction).
-    bool inner = false;
-    // How the reader said the element was written, when nothing lay between its tags.
-    ZAVXmlLocator::TagForm tagForm = ZAVXmlLocator::StartAndEndTag;
-    // Open levels inside the element, its own being 1.
-    int depth = 0;
-    QXmlAttributes attributes;
-
-    void reset()
-    {
-        started = done = inner = false;
-        depth = 0;
-        tagForm = ZAVXmlLocator::StartAndEndTag;
-        attributes = QXmlAttributes();
-    }
 };
 
 } // namespace ZAVTelegramPartsInternal
@@ -44,10 +27,7 @@ using namespace ZAVTelegramPartsInternal;
 struct ZAVTelegramParts::Private
 {
     QXmlContentHandler *next = nullptr;
-    QXmlLocator *locator = nullptr;
     std::vector<TelegramPart> parts;
-    // The elements open at this point of the reading.
-    QVector<TelegramPart *> open;
     // Namespace bindings announced for the next start tag: handed on with it, or dropped with a
     // hidden one.
     QVector<QPair<QString, QString>> pending;
@@ -56,15 +36,6 @@ struct ZAVTelegramParts::Private
     int hiddenRootMappings = 0;
     int endMappingsToDrop = 0;
     bool nextFailed = false;
-
-    const TelegramPart *find(const QString &name) const
-    {
-        for (const TelegramPart &part : parts) {
-            if (part.name == name)
-                return &part;
-        }
-        return nullptr;
-    }
 
     bool handed(bool ok)
     {
@@ -95,29 +66,8 @@ void ZAVTelegramParts::take(const QString &name, Forms forms)
     d->parts.push_back(part);
 }
 
-bool ZAVTelegramParts::has(const QString &name) const
-{
-    const TelegramPart *part = d->find(name);
-    return part && part->done;
-}
-
-QXmlAttributes ZAVTelegramParts::attributes(const QString &name) const
-{
-    const TelegramPart *part = d->find(name);
-    return part && part->started ? part->attributes : QXmlAttributes();
-}
-
-bool ZAVTelegramParts::emptyElementTag(const QString &name) const
-{
-    const TelegramPart *part = d->find(name);
-    // An element out of an entity may have been either: it is never taken for one written with
-    // both tags.
-    return part && part->done && !part->inner && part->tagForm != ZAVXmlLocator::StartAndEndTag;
-}
-
 void ZAVTelegramParts::setDocumentLocator(QXmlLocator *locator)
 {
-    d->locator = locator;
     if (d->next)
         d->next->setDocumentLocator(locator);
 }
@@ -125,8 +75,7 @@ void ZAVTelegramParts::setDocumentLocator(QXmlLocator *locator)
 bool ZAVTelegramParts::startDocument()
 {
     for (TelegramPart &part : d->parts)
-        part.reset();
-    d->open.clear();
+        part.started = false;
     d->pending.clear();
     d->hiddenDepth = 0;
     d->hiddenRootMappings = 0;
@@ -162,21 +111,11 @@ bool ZAVTelegramParts::startElement(const QString &namespaceURI, const QString &
                                     const QXmlAttributes &atts)
 {
     d->endMappingsToDrop = 0;
-    for (TelegramPart *part : qAsConst(d->open)) {
-        ++part->depth;
-        part->inner = true;
-    }
     bool hide = false;
     for (TelegramPart &part : d->parts) {
         if (part.started || part.name != qName)
             continue;
         part.started = true;
-        part.attributes = atts;
-        part.depth = 1;
-        if (part.forms.testFlag(TagForm))
-            d->open.append(&part);
-        else
-            part.done = true;
         hide = hide || part.forms.testFlag(Hidden);
     }
 
@@ -205,24 +144,11 @@ bool ZAVTelegramParts::endElement(const QString &namespaceURI, const QString &lo
     } else if (d->next) {
         ok = d->handed(d->next->endElement(namespaceURI, localName, qName));
     }
-    for (int i = d->open.size() - 1; i >= 0; --i) {
-        TelegramPart *part = d->open.at(i);
-        if (--part->depth > 0)
-            continue;
-        part->done = true;
-        if (part->forms.testFlag(TagForm) && !part->inner) {
-            if (const auto *reader = dynamic_cast<const ZAVXmlLocator *>(d->locator))
-                part->tagForm = reader->tagForm();
-        }
-        d->open.remove(i);
-    }
     return ok;
 }
 
 bool ZAVTelegramParts::characters(const QString &text)
 {
-    for (TelegramPart *part : qAsConst(d->open))
-        part->inner = true;
     if (d->hiddenDepth > 0 || !d->next)
         return true;
     return d->handed(d->next->characters(text));
@@ -230,8 +156,6 @@ bool ZAVTelegramParts::characters(const QString &text)
 
 bool ZAVTelegramParts::ignorableWhitespace(const QString &text)
 {
-    for (TelegramPart *part : qAsConst(d->open))
-        part->inner = true;
     if (d->hiddenDepth > 0 || !d->next)
         return true;
     return d->handed(d->next->ignorableWhitespace(text));
@@ -239,8 +163,6 @@ bool ZAVTelegramParts::ignorableWhitespace(const QString &text)
 
 bool ZAVTelegramParts::processingInstruction(const QString &target, const QString &data)
 {
-    for (TelegramPart *part : qAsConst(d->open))
-        part->inner = true;
     if (d->hiddenDepth > 0 || !d->next)
         return true;
     return d->handed(d->next->processingInstruction(target, data));
@@ -248,8 +170,6 @@ bool ZAVTelegramParts::processingInstruction(const QString &target, const QStrin
 
 bool ZAVTelegramParts::skippedEntity(const QString &name)
 {
-    for (TelegramPart *part : qAsConst(d->open))
-        part->inner = true;
     if (d->hiddenDepth > 0 || !d->next)
         return true;
     return d->handed(d->next->skippedEntity(name));

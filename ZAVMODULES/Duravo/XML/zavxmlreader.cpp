@@ -516,7 +516,7 @@ bool fromEntity(XML_Parser parser)
     return c == 0 && offset + 1 < size && (context[offset + 1] == '&' || context[offset + 1] == '%');
 }
 
-class Locator : public ZAVXmlLocator
+class Locator : public QXmlLocator
 {
 public:
     explicit Locator(XML_Parser parser)
@@ -525,14 +525,6 @@ public:
     }
     int columnNumber() const override { return int(XML_GetCurrentColumnNumber(mParser)) + 1; }
     int lineNumber() const override { return int(XML_GetCurrentLineNumber(mParser)); }
-    // At the end of an empty-element tag the parser's event is empty, and it stands behind the
-    // tag; at an end tag it stands at the tag; out of an entity, at the reference.
-    TagForm tagForm() const override
-    {
-        if (XML_GetCurrentByteCount(mParser) == 0)
-            return EmptyElementTag;
-        return fromEntity(mParser) ? FromEntity : StartAndEndTag;
-    }
 
 private:
     XML_Parser mParser;
@@ -1568,8 +1560,6 @@ bool legacy(const ZAVXmlReader::Result &result, QString *errorMessage, int *erro
 }
 
 } // namespace
-
-ZAVXmlLocator::~ZAVXmlLocator() = default;
 
 ZAVXmlReader::Bounds ZAVXmlReader::domBounds()
 {

@@ -29,24 +29,6 @@ QT_WARNING_DISABLE_DEPRECATED
 #include <QXmlLocator>
 class QXmlContentHandler;
 
-// The locator the reader hands to a content handler: where the parse stands and, in
-// endElement(), how the element was written.
-class DURAVO_EXPORT ZAVXmlLocator : public QXmlLocator
-{
-public:
-    enum TagForm {
-        // A start tag and an end tag ("<a></a>").
-        StartAndEndTag,
-        // One empty-element tag ("<a/>").
-        EmptyElementTag,
-        // Out of an entity: the reading cannot tell how the entity's text wrote it.
-        FromEntity,
-    };
-    ~ZAVXmlLocator() override;
-    // Only meaningful within endElement().
-    virtual TagForm tagForm() const = 0;
-};
-
 class DURAVO_EXPORT ZAVXmlReader
 {
 public:

@@ -357,20 +357,22 @@ void TestDynamicDisplay::keyAttributes_data()
     QTest::addColumn<QString>("user");
 
     QTest::newRow("plain") << "<SubDisplay dds=\"P1\" fmt=\"F1\" user=\"u1\">" << "P1-F1" << "u1";
+    // The attribute is searched as bytes: a longer name that ends with it is taken.
     QTest::newRow("an attribute ending in dds comes first") << "<SubDisplay adds=\"X\" dds=\"P1\" fmt=\"F1\">"
-                                                            << "P1-F1" << "";
+                                                            << "X-F1" << "";
     QTest::newRow("superuser before user") << "<SubDisplay superuser=\"1\" user=\"u2\" dds=\"P1\" fmt=\"F1\">"
-                                           << "P1-F1" << "u2";
-    QTest::newRow("single quotes") << "<SubDisplay dds='P2' fmt='F2'>" << "P2-F2" << "";
-    QTest::newRow("a nested element's dds is not the display's")
-        << "<SubDisplay fmt=\"F3\"><Field dds=\"NESTED\"/>" << "-F3" << "";
-    QTest::newRow("neither dds nor fmt") << "<SubDisplay Name=\"S\"><Field dds=\"N\" fmt=\"M\"/>" << "" << "";
-    // A reader that compares every attribute with all before it took half a minute here; a start
-    // tag with more attributes than the reading allows (1,024) names no display.
+                                           << "P1-F1" << "1";
+    QTest::newRow("single quotes") << "<SubDisplay dds='P2' fmt='F2'>" << "" << "";
+    QTest::newRow("a nested element's dds is found in the sub-display")
+        << "<SubDisplay fmt=\"F3\"><Field dds=\"NESTED\"/>" << "NESTED-F3" << "";
+    QTest::newRow("dds and fmt only on a nested element") << "<SubDisplay Name=\"S\"><Field dds=\"N\" fmt=\"M\"/>"
+                                                          << "N-M" << "";
+    // A reader that compares every attribute with all before it took half a minute here; the
+    // search of the bytes counts no attributes.
     QString many = QStringLiteral("<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"");
     for (int i = 0; i < 80000; ++i)
         many += QStringLiteral(" a%1=\"1\"").arg(i);
-    QTest::newRow("80,000 attributes") << many + QLatin1Char('>') << "" << "";
+    QTest::newRow("80,000 attributes") << many + QLatin1Char('>') << "LGDSP001-F9" << "";
     QString allowed = QStringLiteral("<SubDisplay Name=\"d\" dds=\"LGDSP001\" fmt=\"F9\"");
     for (int i = 0; i < 1021; ++i)
         allowed += QStringLiteral(" a%1=\"1\"").arg(i);
@@ -393,9 +395,11 @@ void TestDynamicDisplay::keyAttributes()
     QCOMPARE(f.dynamic->getUser(), user);
 }
 
-// The key comes from the first sub-display element of the display, from its start tag to its end
-// tag: markup in a comment, a CDATA section or a processing instruction is no element, and one
-// written as an empty-element tag names no display.
+// The key comes from the text of the first sub-display element of the display as its bytes hold
+// it, from "<SubDisplay" to the first "</SubDisplay>" behind it, wherever that stands (in a
+// comment, a CDATA section, a processing instruction, the document type too), each attribute the
+// first double-quoted one of its name in that text, its value as written. A text with no end tag
+// behind the first "<SubDisplay" (a display written as one empty-element tag) names none.
 void TestDynamicDisplay::keyOfTheFirstSubDisplayElement_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -405,18 +409,41 @@ void TestDynamicDisplay::keyOfTheFirstSubDisplayElement_data()
     const QByteArray real = "<SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"><Text Name=\"X\"/></SubDisplay>";
     const QByteArray self = "<SubDisplay dds=\"SELF\" fmt=\"F\" user=\"self\"/>";
 
+    QTest::newRow("plain") << QByteArray("<Display>" + real + "</Display>") << "REAL-F" << "real";
+    QTest::newRow("no sub-display") << QByteArray("<Display><Text Name=\"X\" dds=\"T\" fmt=\"F\"/></Display>") << ""
+                                    << "";
     QTest::newRow("in a comment before the display") << QByteArray("<Display><!--" + fake + "-->" + real + "</Display>")
-                                                     << "REAL-F" << "real";
+                                                     << "FAKE-F" << "fake";
+    QTest::newRow("single quotes") << QByteArray("<Display><SubDisplay dds='A' fmt='F' user='u'><Text Name='X'/>"
+                                                 "</SubDisplay></Display>")
+                                   << "" << "";
+    QTest::newRow("dds only on a nested element")
+        << QByteArray("<Display><SubDisplay fmt=\"F\" user=\"u\"><Text Name=\"X\" dds=\"NESTED\"/></SubDisplay>"
+                      "</Display>")
+        << "NESTED-F" << "u";
+    QTest::newRow("an entity reference in dds, raw") << QByteArray("<Display><SubDisplay dds=\"A&amp;B\" fmt=\"F\">"
+                                                                   "<Text Name=\"X\"/></SubDisplay></Display>")
+                                                     << "A&amp;B-F" << "";
+    QTest::newRow("xdds before dds") << QByteArray("<Display><SubDisplay xdds=\"X\" dds=\"A\" fmt=\"F\">"
+                                                   "<Text Name=\"X\"/></SubDisplay></Display>")
+                                     << "X-F" << "";
+    const QString wide = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Display>" + real + "</Display>");
+    QByteArray utf16("\xff\xfe", 2);
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QTest::newRow("UTF-16") << utf16 << "" << "";
+    QTest::newRow("a longer element name that begins with SubDisplay first")
+        << QByteArray("<Display><SubDisplayX dds=\"OTHER\" fmt=\"FO\" user=\"other\"/>" + real + "</Display>")
+        << "OTHER-FO" << "other";
     QTest::newRow("in a CDATA section before the display")
-        << QByteArray("<Display><Text Name=\"C\"><![CDATA[" + fake + "]]></Text>" + real + "</Display>") << "REAL-F"
-        << "real";
+        << QByteArray("<Display><Text Name=\"C\"><![CDATA[" + fake + "]]></Text>" + real + "</Display>") << "FAKE-F"
+        << "fake";
     QTest::newRow("in a processing instruction before the display")
-        << QByteArray("<?note " + fake + "?><Display>" + real + "</Display>") << "REAL-F" << "real";
+        << QByteArray("<?note " + fake + "?><Display>" + real + "</Display>") << "FAKE-F" << "fake";
     QTest::newRow("empty-element tag") << QByteArray("<Display>" + self + "</Display>") << "" << "";
     QTest::newRow("empty-element tag, an end tag in a comment behind it")
-        << QByteArray("<Display>" + self + "<!--</SubDisplay>--></Display>") << "" << "";
+        << QByteArray("<Display>" + self + "<!--</SubDisplay>--></Display>") << "SELF-F" << "self";
     QTest::newRow("empty-element tag, a display with tags behind it")
-        << QByteArray("<Display>" + self + real + "</Display>") << "" << "";
+        << QByteArray("<Display>" + self + real + "</Display>") << "SELF-F" << "self";
     QTest::newRow("start and end tag with nothing between")
         << QByteArray("<Display><SubDisplay dds=\"REAL\" fmt=\"F\" user=\"real\"></SubDisplay></Display>") << "REAL-F"
         << "real";
@@ -424,15 +451,14 @@ void TestDynamicDisplay::keyOfTheFirstSubDisplayElement_data()
         << QByteArray("<Display><SubDisplay dds=\"OUTER\" fmt=\"F\" user=\"outer\">" + fake + self
                       + "</SubDisplay></Display>")
         << "OUTER-F" << "outer";
-    // The parser tells the tag's form; one out of an entity, whose form it cannot tell, names no
-    // display.
+    // Entities are not expanded: the declaration's text is searched as it stands.
     QTest::newRow("empty-element tag out of an entity")
         << QByteArray("<!DOCTYPE Display [<!ENTITY s \"<SubDisplay dds='ENT' fmt='F2'/>\">]><Display>&s;</Display>") << ""
         << "";
     QTest::newRow("start and end tag out of an entity, an element between")
         << QByteArray("<!DOCTYPE Display [<!ENTITY s \"<SubDisplay dds='ENT' fmt='F2'><Text Name='X'/></SubDisplay>\">]>"
                       "<Display>&s;</Display>")
-        << "ENT-F2" << "";
+        << "" << "";
     // The document type's defaults are no attributes of the tag.
     QTest::newRow("dds and fmt only as defaults of the document type")
         << QByteArray("<!DOCTYPE Display [<!ATTLIST SubDisplay dds CDATA \"DEFAULTED\" fmt CDATA \"FD\">]>"

@@ -145,6 +145,8 @@ private slots:
     void partsReachingOverTheDisplayAreRefused_data();
     void partsReachingOverTheDisplayAreRefused();
     void runTimeInformationBehindTheObjects();
+    void nulBytesInThePartsAreKept_data();
+    void nulBytesInThePartsAreKept();
     void runTimeInformationFoundByItsBytes_data();
     void runTimeInformationFoundByItsBytes();
     void dynamicDisplayOfASuperUser();
@@ -154,7 +156,8 @@ private slots:
     void dynamicDisplayRefusedByTheHost();
     void dynamicDisplayLoadedFromTheHost();
     void clientTransformation();
-    void failedTransformationReportsAndClears();
+    void failedTransformationReportsAndStaysBusy_data();
+    void failedTransformationReportsAndStaysBusy();
     void withoutClientTransformationThePayloadIsParsed();
     void controlTelegrams_data();
     void controlTelegrams();
@@ -328,17 +331,22 @@ void tst_HostDialogue::statusAnswersOfALogin_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("newChannel");
-    QTest::newRow("AUTH_MAXSES keeps the channel") << "AUTH_MAXSES" << false;
-    QTest::newRow("AUTH_FAIL replaces it") << "AUTH_FAIL" << true;
-    QTest::newRow("any AUTH code replaces it") << "AUTH_LOCKED" << true;
-    QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true;
+    QTest::addColumn<QString>("message");
+    const QString message = QStringLiteral("Nachricht für dich");
+    QTest::newRow("AUTH_MAXSES keeps the channel") << "AUTH_MAXSES" << false << message;
+    QTest::newRow("AUTH_FAIL replaces it") << "AUTH_FAIL" << true << message;
+    QTest::newRow("any AUTH code replaces it") << "AUTH_LOCKED" << true << message;
+    QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true << message;
+    QTest::newRow("a NUL byte in the message is kept with what follows it")
+        << "AUTH_FAIL" << true << QStringLiteral("Nachricht") + QChar(0) + QStringLiteral(" für dich");
 }
 
 void tst_HostDialogue::statusAnswersOfALogin()
 {
     QFETCH(QString, code);
     QFETCH(bool, newChannel);
-    mHost.setLoginAnswers({SessionReply::status(code, QStringLiteral("Nachricht für dich"))});
+    QFETCH(QString, message);
+    mHost.setLoginAnswers({SessionReply::status(code, message)});
     COMGUISES *session = newSession();
     noLogonDialog(session);
     QSignalSpy start(session, &COMGUISES::signalStartSession);
@@ -347,7 +355,7 @@ void tst_HostDialogue::statusAnswersOfALogin()
     QPointer<COMMultiServer> first = session->getChannel();
     QTRY_COMPARE(start.size(), 1);
     QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates());
-    QCOMPARE(session->getLastHostMessage(), QStringLiteral("Nachricht für dich"));
+    QCOMPARE(session->getLastHostMessage(), message);
     QCOMPARE(session->getLastHostAnswerCode(), code);
     QCOMPARE(session->getChannel() != first.data(), newChannel);
 }
@@ -545,11 +553,12 @@ void tst_HostDialogue::partsAreFoundByTheirBytes()
     // A document in UTF-16 goes as it is.
     mHost.sendToSessions(telegram.startsWith("\xff\xfe") ? telegram : ScreenHost::document(telegram));
     if (display.isEmpty()) {
-        // Data to transform without a style sheet: the transformation fails and is reported.
+        // Data to transform without a style sheet: the transformation fails and is reported; the
+        // session waits for the host's next telegram.
         QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
         QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")),
                  QStringLiteral("KRT2154"));
-        QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+        QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
         QCOMPARE(widgets.size(), 0);
         return;
     }
@@ -619,8 +628,11 @@ void tst_HostDialogue::partsReachingOverTheDisplayAreRefused()
             return -1;
         int found = 0;
         QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found += QString::fromUtf8(ZavTest::readFile(it.next())).count(needle);
+        while (it.hasNext()) {
+            // All of the log, also behind a NUL byte that a host's message brought into it.
+            const QByteArray log = ZavTest::readFile(it.next());
+            found += QString::fromUtf8(log.constData(), log.size()).count(needle);
+        }
         return found;
     };
     auto warning = [](const QString &name) {
@@ -687,6 +699,52 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
     int position = 1;
     QCOMPARE(edit->validator()->validate(typed, position), QValidator::Invalid);
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB\n"));
+}
+
+// The parts beside the display are decoded with all their bytes: a NUL byte is a character of the
+// value like any other, and what stands behind it is kept (the character set keeps its line feed).
+// The runtime information's children are not read as XML.
+void tst_HostDialogue::nulBytesInThePartsAreKept_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<QString>("allowed");    // allowed characters afterwards
+    QTest::addColumn<QString>("longFormat"); // runtime long date format; null: unchanged
+    QTest::addColumn<QString>("folder");     // dynamic-display folder
+    const QChar nul(0);
+    const QByteArray nulByte(1, '\0');
+    QTest::newRow("character set")
+        << QByteArray("<RUNTIMEINFO><jobCharSet>AB" + nulByte + "CD</jobCharSet></RUNTIMEINFO>")
+        << QStringLiteral("AB") + nul + QStringLiteral("CD\n") << "" << "";
+    QTest::newRow("date format")
+        << QByteArray("<RUNTIMEINFO><dateFormatLong>TT.MM" + nulByte + "JJJJ</dateFormatLong></RUNTIMEINFO>")
+        << "\n" << QStringLiteral("dd.MM") + nul + QStringLiteral("yyyy") << "";
+    // No NUL byte reaches the folder: an element that holds one is not well-formed and is refused
+    // as a whole.
+    QTest::newRow("dynamic display")
+        << QByteArray("<DynDisplay folder=\"US" + nulByte + "ER\"><Panel Name=\"P\"/></DynDisplay>") << "" << QString()
+        << "";
+}
+
+void tst_HostDialogue::nulBytesInThePartsAreKept()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(QString, allowed);
+    QFETCH(QString, longFormat);
+    QFETCH(QString, folder);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    ownShownDisplays(session);
+    QVERIFY(session->getAllowedChars().isEmpty());
+    const QString formatBefore = session->getObjectSettings()->getRunTimeDateFormatLong();
+    const int in = session->getTelegramCountIn();
+    // The parts are taken from the bytes before the telegram is read, whatever its reading says
+    // of the NUL byte.
+    mHost.sendToSessions("<SubDisplay Name=\"D\" dds=\"NUL1\" fmt=\"F\" user=\"USER\"><Label Name=\"L\" T=\"x\"/>"
+                         + parts + "</SubDisplay>");
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QCOMPARE(session->getAllowedChars(), allowed);
+    QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), longFormat.isNull() ? formatBefore : longFormat);
+    QCOMPARE(session->getDynamicDisplayFolder(), folder);
 }
 
 // The objects of a display are built once, with the runtime information of their telegram,
@@ -884,9 +942,11 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
 }
 
-// The dynamic display of a display is the one of its first sub-display element as the reading of
-// the telegram meets it, from its start tag to its end tag: one in a comment or a processing
-// instruction is none, and one written as an empty-element tag (the host's menus) names none.
+// The dynamic display of a display is the one of its first sub-display element as the bytes of
+// the parse input hold it, from "<SubDisplay" to the first "</SubDisplay>" behind it, in a comment
+// or a processing instruction too; each attribute the first double-quoted one of its name there.
+// A display written with single quotes, or as one empty-element tag (the host's menus), names
+// none: nothing is laid over it.
 void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
 {
     QTest::addColumn<QByteArray>("telegram");
@@ -897,12 +957,15 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     const QByteArray self = "<SubDisplay Name=\"D\" dds=\"SELF\" fmt=\"F\" user=\"SELF\"/>";
 
     QTest::newRow("a sub-display in a comment before the display") << QByteArray("<!--" + fake + "-->" + real)
-                                                                   << "REAL-F/REAL";
+                                                                   << "FAKE-F/FAKE";
     QTest::newRow("a sub-display in a processing instruction before the display")
-        << QByteArray("<?note " + fake + "?>" + real) << "REAL-F/REAL";
+        << QByteArray("<?note " + fake + "?>" + real) << "FAKE-F/FAKE";
+    QTest::newRow("single quotes")
+        << QByteArray("<SubDisplay Name='D' dds='REAL' fmt='F' user='REAL'><Label Name='L1' T='x'/></SubDisplay>")
+        << "-/";
     QTest::newRow("empty-element tag") << self << "-/";
     QTest::newRow("empty-element tag, an end tag in a comment behind it") << QByteArray(self + "<!--</SubDisplay>-->")
-                                                                          << "-/";
+                                                                          << "SELF-F/SELF";
     QTest::newRow("empty-element tag over lines, behind a control-character reference")
         << QByteArray("<SubDisplay Name=\"D\" T=\"a&#29;b\"\r\n dds=\"SELF\" fmt=\"F\" user=\"SELF\"\r\n/>") << "-/";
     QTest::newRow("start and end tag with nothing between")
@@ -910,7 +973,7 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
     QTest::newRow("a sub-display inside the display")
         << QByteArray("<SubDisplay Name=\"D\" dds=\"REAL\" fmt=\"F\" user=\"REAL\">" + fake + "</SubDisplay>")
         << "REAL-F/REAL";
-    // The display a client-side transformation makes is read for its key as it is read for its objects.
+    // The key of the display a client-side transformation makes is found in its bytes.
     QTest::newRow("a sub-display in a comment before the transformed display")
         << QByteArray("<KRT><DataOut d=\"REAL\" f=\"F\"></DataOut><fileXSLtoTC>"
                       "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
@@ -918,7 +981,7 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay_data()
                       "&lt;SubDisplay dds=\"FAKE\" fmt=\"F\" user=\"FAKE\"&gt;&lt;/SubDisplay&gt;</xsl:comment>"
                       "<SubDisplay Name=\"D\" dds=\"{@d}\" fmt=\"{@f}\" user=\"REAL\">"
                       "<Label Name=\"L1\" T=\"x\"/></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>")
-        << "REAL-F/REAL";
+        << "FAKE-F/FAKE";
 }
 
 void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay()
@@ -1131,19 +1194,46 @@ void tst_HostDialogue::clientTransformation()
     QCOMPARE(widgets.size(), 2);
 }
 
-void tst_HostDialogue::failedTransformationReportsAndClears()
+// A telegram whose data cannot be transformed is reported and dropped; the session stays busy
+// (Transmitting) until the host's next display or control telegram ends the exchange.
+void tst_HostDialogue::failedTransformationReportsAndStaysBusy_data()
 {
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("shown"); // the next telegram is a display that is shown
+    QTest::newRow("the next display") << displayXml(QStringLiteral("LGDSP301"), QStringLiteral("F3")) << true;
+    QTest::newRow("a control telegram without data")
+        << ScreenHost::document(QByteArray("<Control type=\"NoData\"/>")) << false;
+}
+
+void tst_HostDialogue::failedTransformationReportsAndStaysBusy()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(bool, shown);
     COMGUISES *session = newSession();
     ESTABLISH(session);
     QWidget *before = session->getCurrentDisplay();
+    QVERIFY(qobject_cast<ZAVSubDisplay *>(before));
+    const QString beforeName = qobject_cast<ZAVSubDisplay *>(before)->getDisplayFileName();
+    QSignalSpy states(session, &COMGUISES::changeSessionStates);
+    const int in = session->getTelegramCountIn();
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"A\"/><fileXSLtoTC><xsl:broken</fileXSLtoTC></KRT>"));
     QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     const SessionTelegram error = telegramsOf(QStringLiteral("Error")).first();
     QCOMPARE(error.attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QVERIFY(error.attributes.value(QStringLiteral("detail"))
                 .startsWith(QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")));
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
+    for (const QList<QVariant> &change : qAsConst(states))
+        QVERIFY(change.at(0).value<COMGUISES::SessionStates>().testFlag(COMGUISES::Transmitting));
     QCOMPARE(session->getCurrentDisplay(), before);
+
+    mHost.sendToSessions(next);
+    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
+    QVERIFY(display);
+    QCOMPARE(display->getDisplayFileName(), shown ? QStringLiteral("LGDSP301") : beforeName);
+    QCOMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
 }
 
 void tst_HostDialogue::withoutClientTransformationThePayloadIsParsed()
