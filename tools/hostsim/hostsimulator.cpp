@@ -100,6 +100,15 @@ public:
             write(c, bytes, false);
     }
 
+    void sendTo(const QSet<int> &numbers, const QByteArray &bytes)
+    {
+        const auto connections = mConnections;
+        for (const ConnectionPtr &c : connections) {
+            if (numbers.contains(c->number))
+                write(c, bytes, false);
+        }
+    }
+
     void closeAll()
     {
         const auto connections = mConnections;
@@ -609,6 +618,18 @@ void HostSimulator::sendToAll(const QByteArray &bytes)
         QMetaObject::invokeMethod(server, [server, bytes] { server->sendToAll(bytes); }, Qt::BlockingQueuedConnection);
     else
         server->sendToAll(bytes);
+}
+
+void HostSimulator::sendTo(const QSet<int> &connections, const QByteArray &bytes)
+{
+    if (!mServer)
+        return;
+    Server *server = mServer;
+    if (mThread)
+        QMetaObject::invokeMethod(server, [server, connections, bytes] { server->sendTo(connections, bytes); },
+                                  Qt::BlockingQueuedConnection);
+    else
+        server->sendTo(connections, bytes);
 }
 
 void HostSimulator::closeConnections()

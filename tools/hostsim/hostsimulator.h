@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QObject>
 #include <QSslCertificate>
@@ -100,6 +101,8 @@ public:
 
     // Writes raw bytes to every open connection (in pieces as configured).
     void sendToAll(const QByteArray &bytes);
+    // Writes raw bytes to those of the open connections whose numbers are given.
+    void sendTo(const QSet<int> &connections, const QByteArray &bytes);
     // Closes every open connection.
     void closeConnections();
 

@@ -394,7 +394,15 @@ int SessionHost::keepAliveCount() const
 
 void SessionHost::sendToSessions(const QByteArray &payload)
 {
-    mScreen.simulator()->sendToAll(Codec::multiServer(payload, -1, false));
+    // Only to connections that logged a session on: a screen request's connection open
+    // meanwhile (a user-profile request of the session, say) reads its own answer only, as a
+    // host's would.
+    QSet<int> sessions;
+    {
+        QMutexLocker locker(&mShared->mutex);
+        sessions = mShared->sessionConnections;
+    }
+    mScreen.simulator()->sendTo(sessions, Codec::multiServer(payload, -1, false));
 }
 
 void SessionHost::dropSessions()

@@ -109,7 +109,8 @@ public:
     QList<SessionTelegram> telegrams() const;
     // Keep-alive telegrams received on session connections.
     int keepAliveCount() const;
-    // Writes a telegram (four-byte length form) to every open connection.
+    // Writes a telegram (four-byte length form) to every open connection that logged a session
+    // on; other connections (screen requests) get nothing of it.
     void sendToSessions(const QByteArray &payload);
     void dropSessions();
     // Forgets logins, telegrams, user profiles and dynamic displays.

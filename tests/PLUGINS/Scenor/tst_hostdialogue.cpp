@@ -48,6 +48,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolBar>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -139,6 +140,7 @@ private slots:
     void sessionControllerAnswers_data();
     void sessionControllerAnswers();
     void statusCodeAfterTheLoginIsADisplay();
+    void sessionTelegramsReachNoScreenConnection();
     void displayTelegramParts();
     void partsAreFoundByTheirBytes_data();
     void partsAreFoundByTheirBytes();
@@ -442,6 +444,37 @@ void tst_HostDialogue::statusCodeAfterTheLoginIsADisplay()
     QCOMPARE(telegramsOf(QStringLiteral("Error")).last().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QCOMPARE(start.size(), 0);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Established));
+}
+
+// The host writes a session's telegrams to the session's connection only: a screen request's
+// connection open meanwhile (the session's user-profile request, say) reads its own answer and
+// nothing else, or its reader would build the display a second time.
+void tst_HostDialogue::sessionTelegramsReachNoScreenConnection()
+{
+    const int connectionsBefore = mHost.screenHost()->connectionCount();
+    QTcpSocket screen;
+    screen.connectToHost(QHostAddress::LocalHost, mHost.port());
+    QVERIFY(screen.waitForConnected(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(mHost.screenHost()->connectionCount(), connectionsBefore + 1, 10000);
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    ownShownDisplays(session);
+    mHost.sendToSessions(displayXml(QStringLiteral("ONLY1"), QStringLiteral("F")));
+    QTRY_VERIFY(session->getCurrentDisplay()
+                && qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName()
+                       == QLatin1String("ONLY1"));
+    // The screen request now: its answer comes behind whatever was written to its connection
+    // before, and the host closes the connection after it.
+    screen.write(ZavHostSim::Codec::initial(ZavHostSim::Codec::header(QStringLiteral("KRTSV"), QStringLiteral("RQ"),
+                                                                      QStringLiteral("V01R01M01"), QStringLiteral("UIXML")),
+                                            "<ROOT><DataIn/></ROOT>"));
+    QByteArray received;
+    QObject reading;
+    connect(&screen, &QIODevice::readyRead, &reading, [&] { received += screen.readAll(); });
+    QTRY_COMPARE_WITH_TIMEOUT(screen.state(), QAbstractSocket::UnconnectedState, 10000);
+    received += screen.readAll();
+    QVERIFY(received.contains("Error"));
+    QVERIFY(!received.contains("ONLY1"));
 }
 
 // --- display telegram parts --------------------------------------------------------------------
