@@ -9,7 +9,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -39,6 +43,45 @@ bool prepareImageFolder(const QString &folder, QString *reason)
         return false;
     }
     return true;
+}
+
+// Threads that wait for the written images at once: a file system commits waits that meet into
+// one, so a job of many images costs a few commits rather than one per image.
+constexpr int kSyncThreads = 16;
+
+// Waits until the data of each file has reached the disk; the result per file is 0 or the error.
+// Only these files are waited for, not what other programs left unwritten on the same disk.
+std::vector<int> syncFiles(const QVector<QByteArray> &files)
+{
+    std::vector<int> errors(size_t(files.size()), 0);
+    std::atomic<int> next{0};
+    auto work = [&files, &errors, &next] {
+        for (int i = next++; i < files.size(); i = next++) {
+            // Opened again: a job may hold more files than a process may keep open.
+            const int fd = ::open(files.at(i).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) {
+                errors[size_t(i)] = errno;
+                continue;
+            }
+            int result;
+            do
+                result = ::fdatasync(fd);
+            while (result != 0 && errno == EINTR);
+            // A file that cannot be synchronised (EINVAL) is written when its file system writes.
+            if (result != 0 && errno != EINVAL)
+                errors[size_t(i)] = errno;
+            ::close(fd);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const int count = std::min(kSyncThreads, int(files.size())) - 1;
+    helpers.reserve(size_t(std::max(count, 0)));
+    for (int t = 0; t < count; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return errors;
 }
 
 } // namespace
@@ -152,9 +195,9 @@ void SaxImgHandler::writeImages()
     }
 
     // Each file is written beside its place under a name of its own, the user's alone; the
-    // written files reach the disk together, and only then take their places, each by one
-    // rename: a reader, or a machine that stops, finds the old image or the new one, never a
-    // part of one.
+    // written files reach the disk, and only then take their places, each by one rename: a
+    // reader, or a machine that stops, finds the old image or the new one, never a part of one.
+    // Each file's writing starts as soon as it is written; the wait for them follows once all are.
     struct Pending
     {
         QString target;
@@ -185,6 +228,9 @@ void SaxImgHandler::writeImages()
             error = ok ? 0 : errno;
             done += ok ? n : 0;
         }
+        // Only a start: the wait for it follows below, once every file is on its way.
+        if (ok)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (fd >= 0 && ::close(fd) != 0 && ok) {
             ok = false;
             error = errno;
@@ -197,15 +243,26 @@ void SaxImgHandler::writeImages()
         }
         pending.append({target, temporary});
     }
-    if (pending.isEmpty())
-        return;
-    const int folderFd = ::open(QFile::encodeName(mImageDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::syncfs(folderFd);
-        ::close(folderFd);
+    QVector<QByteArray> temporaries;
+    temporaries.reserve(pending.size());
+    for (const Pending &file : qAsConst(pending))
+        temporaries.append(file.temporary);
+    const std::vector<int> errors = syncFiles(temporaries);
+    QVector<Pending> written;
+    written.reserve(pending.size());
+    for (int i = 0; i < pending.size(); ++i) {
+        const int error = errors[size_t(i)];
+        if (error != 0) {
+            ::unlink(pending.at(i).temporary.constData());
+            TYPHORLOG(FATAL) << "File couldn't be written: " << pending.at(i).target << " Error: " << error;
+            continue;
+        }
+        written.append(pending.at(i));
     }
+    if (written.isEmpty())
+        return;
     QSet<QString> renamedIn;
-    for (const Pending &file : qAsConst(pending)) {
+    for (const Pending &file : qAsConst(written)) {
         if (::rename(file.temporary.constData(), QFile::encodeName(file.target).constData()) != 0) {
             const int error = errno;
             ::unlink(file.temporary.constData());

@@ -466,6 +466,28 @@ void ThreadPrtJobList::wireConnection(OutqConnection *connection, bool withError
     connect(this, &QThread::finished, connection, &QObject::deleteLater);
 }
 
+QString ThreadPrtJobList::missingConnectionSetting(CoreType coreType)
+{
+    // The settings as createOutqConnections and run read them.
+    switch (coreType) {
+    case PRTMNG:
+        if (TyphorSettings::value(TyphorSettings::PRTMNGName, QStringLiteral("NONAME")).toString().isEmpty())
+            return QStringLiteral("PGM2906");
+        break;
+    case PRTSESSION:
+        if (TyphorSettings::value(TyphorSettings::PRTSESSOutq).toString().isEmpty())
+            return QStringLiteral("PGM2913");
+        break;
+    case PRTSVR:
+        if (TyphorSettings::value(TyphorSettings::PRTSRVPort, 0).toInt() <= 0)
+            return QStringLiteral("SFT0750");
+        break;
+    default:
+        break;
+    }
+    return QString();
+}
+
 void ThreadPrtJobList::createOutqConnections()
 {
     auto critical = [this](const char *argument) {

@@ -59,6 +59,29 @@ void showBox(const QString &kind, const QString &title, const QString &text, QWi
     TyphorWindowHooks::runBox(box);
 }
 
+bool coreTypeOf(const QString &startType, ThreadPrtJobList::CoreType *type)
+{
+    if (startType == QLatin1String("Typhor"))
+        *type = ThreadPrtJobList::PRTMNG;
+    else if (startType == QLatin1String("PRTSESSION"))
+        *type = ThreadPrtJobList::PRTSESSION;
+    else if (startType == QLatin1String("KRTPRTSVR"))
+        *type = ThreadPrtJobList::PRTSVR;
+    else
+        return false;
+    return true;
+}
+
+// What the settings of a known start type lack for its connection (a text id); empty when
+// nothing is missing or the start type is unknown.
+QString missingSettingOf(const QString &startType)
+{
+    ThreadPrtJobList::CoreType type;
+    if (!coreTypeOf(startType, &type))
+        return QString();
+    return ThreadPrtJobList::missingConnectionSetting(type);
+}
+
 } // namespace
 
 Typhor::Typhor(const QString &instanceKey) : mInstanceKey(instanceKey) {}
@@ -142,7 +165,13 @@ bool Typhor::start()
     TYPHORLOG(INFO) << "Java Directory: " << javaDirectory;
 
     QString startType = setting(QStringLiteral("StartType")).toString();
-    if (startType.isEmpty() && isGuiApplication()) {
+    // Settings saved without what their start type cannot work without (a print manager without
+    // its name) count as none: the user is asked for them again, as at the first start, instead
+    // of every start ending with the same error.
+    const QString missing = missingSettingOf(startType);
+    if (!missing.isEmpty())
+        TYPHORLOG(WARNING) << "The settings of start type " << startType << " lack " << missing;
+    if ((startType.isEmpty() || !missing.isEmpty()) && isGuiApplication()) {
         showBox(QStringLiteral("information"), tr("KRT2112"), tr("KRT2112"), nullptr);
         const bool running = mPrtThread && mPrtThread->isRunning();
         const QString group = QStringLiteral("Instances/") + mInstanceKey;
@@ -165,13 +194,7 @@ bool Typhor::start()
     TyphorCTRL::settleCopyToFolder(mInstanceKey);
 
     ThreadPrtJobList::CoreType type;
-    if (startType == QLatin1String("Typhor"))
-        type = ThreadPrtJobList::PRTMNG;
-    else if (startType == QLatin1String("PRTSESSION"))
-        type = ThreadPrtJobList::PRTSESSION;
-    else if (startType == QLatin1String("KRTPRTSVR"))
-        type = ThreadPrtJobList::PRTSVR;
-    else {
+    if (!coreTypeOf(startType, &type)) {
         showCriticalMessage(tr("KRT2114").arg(startType), -1);
         return false;
     }

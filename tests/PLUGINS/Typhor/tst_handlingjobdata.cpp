@@ -20,7 +20,14 @@
 #include <limits>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
+
+#ifndef __NR_cachestat
+#define __NR_cachestat 451
+#endif
 
 namespace {
 
@@ -100,6 +107,7 @@ private slots:
     void passwordsMaskedInOnePass();
     void manyImagesWrittenInLinearTime_data();
     void manyImagesWrittenInLinearTime();
+    void imagesWaitForTheirOwnDataOnly();
 
 private:
     QString logText();
@@ -1053,6 +1061,93 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime()
                      QByteArray::number(n) + '-' + QByteArray::number(rounds - 1));
         QVERIFY(QDir(folder).removeRecursively());
     }
+}
+
+namespace {
+
+// The pages of a file the page cache holds that have not reached the disk yet: dirty ones and
+// those on their way. False when the kernel cannot tell (no cachestat).
+bool unwrittenPages(const QString &path, quint64 *dirty, quint64 *writeback)
+{
+    struct
+    {
+        quint64 offset, length;
+    } range{0, 0};
+    struct
+    {
+        quint64 cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const long result = ::syscall(__NR_cachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    *dirty = stat.dirty;
+    *writeback = stat.writeback;
+    return result == 0;
+}
+
+bool writeUnsynced(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// A job's images wait for their own data only: every image is on the disk before it takes its
+// place, while a file another program wrote to the same disk and left to the system stays
+// unwritten (a sync of the whole file system waited for it too, for as long as that took).
+void tst_HandlingJobData::imagesWaitForTheirOwnDataOnly()
+{
+    // Only a file system that keeps written data in the page cache until it writes it shows it.
+    const QString probe = mPlugin + QStringLiteral("/probe");
+    quint64 dirty = 0;
+    quint64 writeback = 0;
+    QVERIFY(writeUnsynced(probe, QByteArray(64 * 1024, 'p')));
+    if (!unwrittenPages(probe, &dirty, &writeback))
+        QSKIP("the kernel does not tell a file's unwritten pages (cachestat)");
+    if (dirty == 0)
+        QSKIP("the file system writes data at once");
+    {
+        const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fdatasync(fd), 0);
+        ::close(fd);
+    }
+    QVERIFY(unwrittenPages(probe, &dirty, &writeback));
+    if (dirty != 0 || writeback != 0)
+        QSKIP("the file system keeps synchronised data unwritten (a file system in memory)");
+
+    const QByteArray image(20000, 'i');
+    const QByteArray section = "<IMAGE name=\"a.png\">" + image.toBase64() + "</IMAGE><IMAGE name=\"sub/b.png\">" +
+                               image.toBase64() + "</IMAGE>";
+    const QStringList images{mPlugin + QStringLiteral("/images/a.png"), mPlugin + QStringLiteral("/images/sub/b.png")};
+    // The system may write the other file by itself meanwhile (its dirty limits, a sync of
+    // another program): a round in which that happened tells nothing, and another follows.
+    int rounds = 0;
+    bool othersLeftUnwritten = false;
+    for (int attempt = 0; attempt < 20 && rounds < 3 && !othersLeftUnwritten; ++attempt) {
+        const QString other = mPlugin + QStringLiteral("/other%1").arg(attempt);
+        QVERIFY(writeUnsynced(other, QByteArray(1024 * 1024, 'o')));
+        QVERIFY(unwrittenPages(other, &dirty, &writeback));
+        if (dirty == 0)
+            continue;
+        ++rounds;
+        HandlingJobData::parseImages(section);
+        for (const QString &path : images) {
+            QCOMPARE(ZavTest::readFile(path), image);
+            QVERIFY(unwrittenPages(path, &dirty, &writeback));
+            QVERIFY2(dirty == 0 && writeback == 0,
+                     qPrintable(QStringLiteral("%1: %2 dirty pages, %3 on their way").arg(path).arg(dirty).arg(writeback)));
+        }
+        QVERIFY(unwrittenPages(other, &dirty, &writeback));
+        othersLeftUnwritten = dirty != 0;
+        QVERIFY(QFile::remove(other));
+    }
+    if (rounds == 0)
+        QSKIP("the system wrote every other file at once");
+    QVERIFY2(othersLeftUnwritten, "the other program's file was written with the images, every round");
 }
 
 QTEST_GUILESS_MAIN(tst_HandlingJobData)

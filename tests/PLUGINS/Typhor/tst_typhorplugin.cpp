@@ -11,6 +11,7 @@
 #include "threadprtjoblist.h"
 #include "typhor.h"
 #include "typhorctrl.h"
+#include "typhorsettings.h"
 #include "typhorwindowhooks.h"
 #include "zavconfig.h"
 
@@ -52,6 +53,8 @@ private slots:
     void startWithoutJava();
     void startWithoutStartType_data();
     void startWithoutStartType();
+    void startWithSettingsLackingTheirConnection_data();
+    void startWithSettingsLackingTheirConnection();
     void pauseAndResumeRefused();
     void stopRefusedInInitialize();
     void stopWithAndWithoutWaitTime_data();
@@ -363,6 +366,89 @@ void tst_TyphorPlugin::startWithoutStartType()
         QVERIFY(mBoxes.at(1).text.startsWith(critical));
         QVERIFY(!typhor->getPrtThread());
     }
+    delete typhor;
+}
+
+void tst_TyphorPlugin::startWithSettingsLackingTheirConnection_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<int>("coreType");
+    // As the settings dialog saves a field left empty, or a file without the key; the user then
+    // enters the value ("port": the test's reserved port) or cancels (empty).
+    QTest::newRow("print manager, name saved empty")
+        << "Typhor" << "PRTMNGName" << QVariant(QString()) << "PM01" << int(ThreadPrtJobList::PRTMNG);
+    QTest::newRow("print manager, name saved empty, asked and cancelled")
+        << "Typhor" << "PRTMNGName" << QVariant(QString()) << QString() << -1;
+    QTest::newRow("print session, output queue saved empty")
+        << "PRTSESSION" << "PRTSESSOutq" << QVariant(QString()) << "Q2" << int(ThreadPrtJobList::PRTSESSION);
+    QTest::newRow("print session without output queue")
+        << "PRTSESSION" << "PRTSESSOutq" << QVariant() << "Q2" << int(ThreadPrtJobList::PRTSESSION);
+    QTest::newRow("print server, port saved as 0")
+        << "KRTPRTSVR" << "PRTSRVPort" << QVariant(QStringLiteral("0")) << "port" << int(ThreadPrtJobList::PRTSVR);
+}
+
+// Settings saved with the field their start type cannot work without left empty: the start asks
+// for the settings again, as the first one did, instead of ending with the same error each time.
+void tst_TyphorPlugin::startWithSettingsLackingTheirConnection()
+{
+    QFETCH(QString, startType);
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, entered);
+    QFETCH(int, coreType);
+    setSetting(QStringLiteral("StartType"), startType);
+    const QString fullKey = QStringLiteral("Instances/PRT1/") + key;
+    if (stored.isValid())
+        mInstance->setValue(fullKey, stored);
+    else
+        mInstance->remove(fullKey);
+    if (entered == QLatin1String("port"))
+        entered = QString::number(mPort->port());
+    Typhor::DialogHooks hooks = Typhor::dialogHooks();
+    QString shownValue;
+    hooks.configDialog = [&](const QString &group, bool, const QPixmap &) {
+        ++mConfigRuns;
+        shownValue = mInstance->value(group + QLatin1Char('/') + key).toString();
+        if (entered.isEmpty())
+            return 0;
+        mInstance->setValue(group + QLatin1Char('/') + key, entered);
+        return 1;
+    };
+    Typhor::setDialogHooks(hooks);
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    QSignalSpy info(typhor, &Typhor::updatePluginInformation);
+    const bool started = typhor->start();
+    QCOMPARE(mConfigRuns, 1);
+    QCOMPARE(shownValue, stored.toString());
+    QCOMPARE(info.count(), 1);
+    QVERIFY(!mBoxes.isEmpty());
+    QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
+    QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2112"));
+    if (coreType < 0) {
+        QVERIFY(!started);
+        QCOMPARE(mBoxes.size(), 2);
+        QVERIFY(mBoxes.at(1).text.startsWith(QStringLiteral("KRT2113")));
+        QVERIFY(!typhor->getPrtThread());
+        delete typhor;
+        return;
+    }
+    QVERIFY(started);
+    QCOMPARE(mBoxes.size(), 1);
+    QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
+    QVERIFY(thread);
+    QCOMPARE(int(thread->getCoreType()), coreType);
+    QCOMPARE(TyphorSettings::value(TyphorSettings::StartType).toString(), startType);
+    // The thread ends by itself and the instance drops it. (No event loop here: an earlier
+    // critical message of this process ended the application's loops for good.)
+    thread->quit();
+    QVERIFY(thread->wait());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!thread);
+    QVERIFY(!typhor->getPrtThread());
     delete typhor;
 }
 
