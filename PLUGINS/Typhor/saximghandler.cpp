@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -76,8 +77,14 @@ std::vector<int> syncFiles(const QVector<QByteArray> &files)
     std::vector<std::thread> helpers;
     const int count = std::min(kSyncThreads, int(files.size())) - 1;
     helpers.reserve(size_t(std::max(count, 0)));
-    for (int t = 0; t < count; ++t)
-        helpers.emplace_back(work);
+    for (int t = 0; t < count; ++t) {
+        // Where the system gives no more threads, the ones there are (this one at least) do it all.
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     work();
     for (std::thread &helper : helpers)
         helper.join();

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,6 +110,7 @@ private slots:
     void manyImagesWrittenInLinearTime_data();
     void manyImagesWrittenInLinearTime();
     void imagesWaitForTheirOwnDataOnly();
+    void imagesWrittenWhereNoThreadStarts();
 
 private:
     QString logText();
@@ -1148,6 +1151,38 @@ void tst_HandlingJobData::imagesWaitForTheirOwnDataOnly()
     if (rounds == 0)
         QSKIP("the system wrote every other file at once");
     QVERIFY2(othersLeftUnwritten, "the other program's file was written with the images, every round");
+}
+
+// A process at its limits starts no new thread: the job's own thread waits for every image
+// itself, and the job's images are all written.
+void tst_HandlingJobData::imagesWrittenWhereNoThreadStarts()
+{
+    QByteArray section;
+    for (int n = 0; n < 40; ++n)
+        section += "<IMAGE name=\"t/" + QByteArray::number(n) + ".png\">" + QByteArray::number(n).toBase64() + "</IMAGE>";
+    pthread_attr_t defaults;
+    QVERIFY(pthread_getattr_default_np(&defaults) == 0);
+    auto restore = qScopeGuard([&defaults] {
+        pthread_setattr_default_np(&defaults);
+        pthread_attr_destroy(&defaults);
+    });
+    {
+        // Every new thread asks for a stack larger than any address space.
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t(1) << 62);
+        const bool set = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+        QVERIFY(set);
+    }
+    HandlingJobData::parseImages(section);
+    restore.dismiss();
+    pthread_setattr_default_np(&defaults);
+    pthread_attr_destroy(&defaults);
+    const QString folder = mPlugin + QStringLiteral("/images/t");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 40);
+    for (int n : {0, 17, 39})
+        QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)), QByteArray::number(n));
 }
 
 QTEST_GUILESS_MAIN(tst_HandlingJobData)
