@@ -455,7 +455,7 @@ void tst_HostDialogue::sessionTelegramsReachNoScreenConnection()
     QTcpSocket screen;
     screen.connectToHost(QHostAddress::LocalHost, mHost.port());
     QVERIFY(screen.waitForConnected(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(mHost.screenHost()->connectionCount(), connectionsBefore + 1, 10000);
+    ZAV_TRY_COMPARE(mHost.screenHost()->connectionCount(), connectionsBefore + 1);
     COMGUISES *session = newSession();
     ESTABLISH(session);
     ownShownDisplays(session);
@@ -471,7 +471,7 @@ void tst_HostDialogue::sessionTelegramsReachNoScreenConnection()
     QByteArray received;
     QObject reading;
     connect(&screen, &QIODevice::readyRead, &reading, [&] { received += screen.readAll(); });
-    QTRY_COMPARE_WITH_TIMEOUT(screen.state(), QAbstractSocket::UnconnectedState, 10000);
+    ZAV_TRY_COMPARE(screen.state(), QAbstractSocket::UnconnectedState);
     received += screen.readAll();
     QVERIFY(received.contains("Error"));
     QVERIFY(!received.contains("ONLY1"));

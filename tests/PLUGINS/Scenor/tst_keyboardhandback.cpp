@@ -7,6 +7,7 @@
 // on the root window or on PointerRoot, unless the program had them.
 
 #include "keyboardhandback.h"
+#include "testsupport.h"
 #include "xkeyboard.h"
 
 #include <QAbstractNativeEventFilter>
@@ -235,7 +236,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+    ZAV_TRY_VERIFY(hasTheKeyboard(&main));
 
     switch (what) {
     case HiddenBeforeTheProgramReadItsFocus: {
@@ -251,7 +252,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         QCOMPARE(ZavTest::xInputFocus(), quint32(second.winId()));
         QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
         second.hide();
-        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+        ZAV_TRY_VERIFY(hasTheKeyboard(&main));
         break;
     }
     case BoxClosedBesideABackgroundWindow: {
@@ -274,7 +275,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         user.start();
         box.exec();
         QVERIFY(closed);
-        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+        ZAV_TRY_VERIFY(hasTheKeyboard(&main));
         // And the next key typed goes into the main window.
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
@@ -305,7 +306,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         menu.hide();
         QVERIFY(queuedWorkDone());
-        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+        ZAV_TRY_VERIFY(hasTheKeyboard(&main));
         QCOMPARE(ZavTest::xInputFocus(), quint32(main.winId()));
         break;
     }
@@ -357,7 +358,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+    ZAV_TRY_VERIFY(hasTheKeyboard(&main));
     // Shown by the program; the user never turned to them.
     Window background(QStringLiteral("Background"));
     QDialog dialog(&main);
@@ -388,7 +389,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
         user.start();
         box.exec();
         QVERIFY(closed);
-        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&main), 20000);
+        ZAV_TRY_VERIFY(hasTheKeyboard(&main));
     } else {
         // The next display's title, read back from the X server before the program hides the
         // window: the program's requests are newer than the other program's focus change.
