@@ -29,7 +29,9 @@ void tst_StyleFactory::createStyle_data()
     QTest::newRow("windows in any case is the Windows style") << "WINDOWS" << "QWindowsStyle";
     QTest::newRow("windowsvista does not exist here and falls back") << "windowsvista" << "QFusionStyle";
     QTest::newRow("windowsxp does not exist here and falls back") << "WindowsXP" << "QFusionStyle";
-    QTest::newRow("cde does not exist here and falls back") << "cde" << "QFusionStyle";
+    // The style plug-ins the package recommends bring "cde" along with "motif".
+    if (!QStyleFactory::keys().contains(QStringLiteral("cde"), Qt::CaseInsensitive))
+        QTest::newRow("cde does not exist here and falls back") << "cde" << "QFusionStyle";
     if (!stylePlugins)
         QTest::newRow("plastique without the style plug-ins falls back") << "Plastique" << "QFusionStyle";
     QTest::newRow("an unknown name is the Windows style") << "zavira" << "QWindowsStyle";
