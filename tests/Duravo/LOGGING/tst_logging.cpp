@@ -1001,12 +1001,6 @@ private slots:
         }
         ZAVLOG(ERROR, module) << "the last line";
         writer()->waitForFlushed();
-        const QString written = redirected ? folder + QStringLiteral(".65534") : folder;
-        QVERIFY(readFile(linkTarget(written, module)).contains("the last line"));
-        QCOMPARE(QFileInfo(written).ownerId(), UsersLogFolder::user);
-        QCOMPARE(QFileInfo(linkTarget(written, module)).ownerId(), UsersLogFolder::user);
-        if (moduleFolder != QLatin1String("user's"))
-            QCOMPARE(filesIn(left), leftBefore);
 
         // All of it old by now; the clean-up keeps the current file.
         QMap<QString, qint64> all = filesIn(user.logs);
@@ -1022,9 +1016,12 @@ private slots:
                 total += it.value();
         }
         QVERIFY2(total <= 10 * 1048576, qPrintable(QStringLiteral("%1 bytes written stay").arg(total)));
-        QVERIFY(readFile(linkTarget(written, module)).contains("the last line"));
         if (moduleFolder != QLatin1String("user's"))
             QCOMPARE(filesIn(left), leftBefore);
+        const QString written = redirected ? folder + QStringLiteral(".65534") : folder;
+        QVERIFY(readFile(linkTarget(written, module)).contains("the last line"));
+        QCOMPARE(QFileInfo(written).ownerId(), UsersLogFolder::user);
+        QCOMPARE(QFileInfo(linkTarget(written, module)).ownerId(), UsersLogFolder::user);
     }
 
     void qtMessagesAreLogged()
