@@ -795,7 +795,8 @@ void LogFileThread::Private::writeSegment(const QString &module, const char *bas
         if (file->size >= limit) {
             // The line after the one that reached the limit goes into a new file; a rotation that
             // would give the same name (same minute) keeps appending instead.
-            if (QFileInfo(logFileName(q->moduleFolder(module), module)).fileName() != QFileInfo(file->path).fileName()) {
+            const QString next = QFileInfo(logFileName(q->moduleFolder(module), module)).fileName();
+            if (next != QFileInfo(file->path).fileName()) {
                 if (!rotate(module, *file)) {
                     file->close();
                     files.remove(module);
