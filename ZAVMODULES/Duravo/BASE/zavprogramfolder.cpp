@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -301,6 +302,28 @@ void closeKeepingErrno(int fd)
     errno = error;
 }
 
+// Whether the folder open as folder holds nothing but "." and "..".
+bool isEmptyFolder(int folder)
+{
+    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return false;
+    DIR *dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
 // For a process running as root: opens the folder (O_DIRECTORY) one step at a time from the
 // root of the file system, so that what another user can change never leads it elsewhere. A
 // link is followed only inside a folder that nobody but root can change; inside any other folder
@@ -330,8 +353,11 @@ int openFolderAsRoot(const QString &folder, bool make, struct stat *info)
                 return -1;
             }
             next = ::openat(fd, name.constData(), flags | O_NOFOLLOW);
-            // Only a folder this call made, by its descriptor.
-            if (next >= 0 && made && info->st_uid != 0 && ::fchown(next, info->st_uid, info->st_gid) != 0) {
+            // Only a folder this call made, by its descriptor: still empty and root's (the user
+            // may have put another folder under the name meanwhile, one of root's among them).
+            struct stat madeInfo;
+            if (next >= 0 && made && info->st_uid != 0 && ::fstat(next, &madeInfo) == 0 && madeInfo.st_uid == 0
+                && isEmptyFolder(next) && ::fchown(next, info->st_uid, info->st_gid) != 0) {
                 // Left as it was made: the user may not be able to read it, nothing worse.
             }
         }
@@ -382,7 +408,23 @@ int openAsRoot(const QString &path, int flags, bool create)
     const int folder = openFolderAsRoot(file.absolutePath(), false, &folderInfo);
     if (folder < 0)
         return -1;
-    const QByteArray base = QFile::encodeName(file.fileName());
+    const int fd = ZAVProgramFolder::openInFolder(folder, file.fileName(), flags, create);
+    closeKeepingErrno(folder);
+    return fd;
+}
+
+} // namespace
+
+int ZAVProgramFolder::openInFolder(int folder, const QString &name, int flags, bool create)
+{
+    struct stat folderInfo;
+    if (::fstat(folder, &folderInfo) != 0)
+        return -1;
+    const QByteArray base = QFile::encodeName(name);
+    if (base.isEmpty() || base.contains('/')) {
+        errno = EINVAL;
+        return -1;
+    }
     // In a folder another user can change, a name found there is theirs to point anywhere.
     const bool guarded = !onlyRootChanges(folderInfo);
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -391,14 +433,14 @@ int openAsRoot(const QString &path, int flags, bool create)
             const int made =
                 ::openat(folder, base.constData(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (made >= 0) {
-                if (folderInfo.st_uid != 0 && ::fchown(made, folderInfo.st_uid, folderInfo.st_gid) != 0) {
+                if (::geteuid() == 0 && folderInfo.st_uid != 0
+                    && ::fchown(made, folderInfo.st_uid, folderInfo.st_gid) != 0) {
                     // Left as made: the user may not be able to read it, nothing worse.
                 }
-                ::close(folder);
                 return made;
             }
             if (errno != EEXIST)
-                break;
+                return -1;
         }
         // A named pipe put in its place must not hold the open: O_NONBLOCK until it is known to
         // be a plain file.
@@ -407,12 +449,12 @@ int openAsRoot(const QString &path, int flags, bool create)
         if (found < 0) {
             if (errno == ENOENT && create)
                 continue; // Removed between the two calls: make it anew.
-            break;
+            return -1;
         }
         struct stat info;
         if (::fstat(found, &info) != 0) {
             closeKeepingErrno(found);
-            break;
+            return -1;
         }
         if (guarded) {
             // Only a plain file of the folder's owner with no second name (a hard link to a file
@@ -420,18 +462,14 @@ int openAsRoot(const QString &path, int flags, bool create)
             if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != folderInfo.st_uid) {
                 ::close(found);
                 errno = EPERM;
-                break;
+                return -1;
             }
             ::fcntl(found, F_SETFL, ::fcntl(found, F_GETFL) & ~O_NONBLOCK);
         }
-        ::close(folder);
         return found;
     }
-    closeKeepingErrno(folder);
     return -1;
 }
-
-} // namespace
 
 int ZAVProgramFolder::openNewOrExisting(const QString &path, int flags)
 {
@@ -486,17 +524,26 @@ bool ZAVProgramFolder::makeLink(const QString &target, const QString &link)
     const int folder = openFolderAsRoot(where.absolutePath(), false, &folderInfo);
     if (folder < 0)
         return false;
-    const QByteArray name = QFile::encodeName(where.fileName());
+    const bool made = makeLinkInFolder(folder, target, where.fileName());
+    ::close(folder);
+    return made;
+}
+
+bool ZAVProgramFolder::makeLinkInFolder(int folder, const QString &target, const QString &name)
+{
+    struct stat folderInfo;
+    const QByteArray base = QFile::encodeName(name);
+    if (::fstat(folder, &folderInfo) != 0 || base.isEmpty() || base.contains('/'))
+        return false;
     struct stat info;
     // Only a link of that name is replaced.
-    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        ::unlinkat(folder, name.constData(), 0);
-    const bool made = ::symlinkat(QFile::encodeName(target).constData(), folder, name.constData()) == 0;
-    if (made && folderInfo.st_uid != 0
-        && ::fchownat(folder, name.constData(), folderInfo.st_uid, folderInfo.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, base.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        ::unlinkat(folder, base.constData(), 0);
+    const bool made = ::symlinkat(QFile::encodeName(target).constData(), folder, base.constData()) == 0;
+    if (made && ::geteuid() == 0 && folderInfo.st_uid != 0
+        && ::fchownat(folder, base.constData(), folderInfo.st_uid, folderInfo.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // Left as made.
     }
-    ::close(folder);
     return made;
 }
 

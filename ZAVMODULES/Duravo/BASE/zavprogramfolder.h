@@ -70,6 +70,11 @@ public:
     static void giveToFolderOwner(int fd, const QString &path);
     // QFile::link, replacing a link of that name; the link given so.
     static bool makeLink(const QString &target, const QString &link);
+    // The two above by descriptor: name (no path) inside the folder open as folder (O_DIRECTORY),
+    // with the same rules, whoever runs the process. For a caller that has checked the folder it
+    // opened and must not have a path resolved again behind the check.
+    static int openInFolder(int folder, const QString &name, int flags, bool create);
+    static bool makeLinkInFolder(int folder, const QString &target, const QString &name);
     // Makes what this process creates the user's own (logs, print results, job files, profiles,
     // caches: folders 0700, files 0600), also in a home that is readable by everyone. The first
     // thing every program does; files meant for others get their permissions where they are made.

@@ -1,5 +1,6 @@
 #include "logfilethread.h"
 
+#include "logmodule.h"
 #include "zavclock.h"
 #include "zavprogramfolder.h"
 
@@ -196,31 +197,55 @@ bool liesBelow(int folder, const FileId &top, const uid_t *owner)
     return false;
 }
 
+// The path the descriptor leads to now, for a log line.
+QString pathOf(int fd)
+{
+    char target[PATH_MAX + 1];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), target, PATH_MAX);
+    return size > 0 ? QFile::decodeName(QByteArray(target, int(size))) : QStringLiteral("(unknown)");
+}
+
+QString openTo(const struct stat &st)
+{
+    const bool group = (st.st_mode & S_IWGRP) != 0;
+    const bool others = (st.st_mode & S_IWOTH) != 0;
+    return group && others ? QStringLiteral("open to its group and to everyone")
+           : group         ? QStringLiteral("open to its group")
+                           : QStringLiteral("open to everyone");
+}
+
 // Running as root: whether nobody but root and owner can have put the folder open as folder
 // where it is. Its parents are looked up one by one from the folder itself, by descriptor, up to
 // the root of the file system; each must be a folder only root changes, one of owner's (not root),
 // or a sticky folder of root's (as the temporary folder) in which the entry on the way is root's
 // or owner's and open to nobody else: there only the entry's owner renames it, and only who may
 // write it moves it there. So a folder of root's or of a third user's that a user renamed or
-// moved to the log folder's name is known as not put there by its owner.
-bool placedByRootOrOwner(int folder, uid_t owner)
+// moved to the log folder's name is known as not put there by its owner. Where not, *why (when
+// given) names the folder on the way that another user can change, and how.
+bool placedByRootOrOwner(int folder, uid_t owner, QString *why = nullptr)
 {
     struct stat child;
-    if (::fstat(folder, &child) != 0)
+    if (::fstat(folder, &child) != 0) {
+        if (why)
+            *why = QStringLiteral("it cannot be looked at");
         return false;
+    }
     int current = ::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (int depth = 0; current >= 0 && depth < PATH_MAX / 2; ++depth) {
         const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ::close(current);
-        current = -1;
         struct stat st;
         if (parent < 0 || ::fstat(parent, &st) != 0) {
+            if (why)
+                *why = QStringLiteral("the folder above %1 cannot be looked at").arg(pathOf(current));
+            ::close(current);
             if (parent >= 0)
                 ::close(parent);
             return false;
         }
         // The root of the file system is its own parent.
         if (fileIdOf(st) == fileIdOf(child)) {
+            ::close(current);
             ::close(parent);
             return true;
         }
@@ -230,15 +255,40 @@ bool placedByRootOrOwner(int folder, uid_t owner)
                                   && (child.st_uid == 0 || child.st_uid == owner)
                                   && (child.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         if (!onlyRoot && !owners && !stickyOfRoot) {
+            if (why) {
+                if (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0 && (child.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+                    *why = QStringLiteral("the folder %1 is %2 inside the sticky folder %3")
+                               .arg(pathOf(current), openTo(child), pathOf(parent));
+                else if (st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0)
+                    *why = QStringLiteral("the folder %1 inside the sticky folder %2 belongs to another user (%3)")
+                               .arg(pathOf(current), pathOf(parent))
+                               .arg(child.st_uid);
+                else if (st.st_uid == 0)
+                    *why = QStringLiteral("the folder %1 above it is root's and %2").arg(pathOf(parent), openTo(st));
+                else
+                    *why = QStringLiteral("the folder %1 above it belongs to another user (%2)")
+                               .arg(pathOf(parent))
+                               .arg(st.st_uid);
+            }
+            ::close(current);
             ::close(parent);
             return false;
         }
+        ::close(current);
         child = st;
         current = parent;
     }
     if (current >= 0)
         ::close(current);
+    if (why)
+        *why = QStringLiteral("its place cannot be followed up to the root of the file system");
     return false;
+}
+
+// A folder in which root may follow a link: one that nobody but root can change.
+bool changedByRootOnly(const struct stat &info)
+{
+    return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The names in the folder open as folder ("." and ".." left out).
@@ -324,18 +374,46 @@ void cleanFolder(int folder, const QString &ownName, qint64 limit, qint64 maxDir
     }
 }
 
-// The name the "_current" link gives its target by, when that is a plain file name in the
-// link's own folder (as this writer makes it); empty for any other target.
-QString previousFileName(const QString &link)
+// The name the "_current" link (name, in the folder open as folder) gives its target by, when
+// that is a plain file name in the link's own folder (as this writer makes it); empty for any
+// other target.
+QString previousFileName(int folder, const QString &link)
 {
     char target[NAME_MAX + 1];
-    const ssize_t size = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+    const ssize_t size = ::readlinkat(folder, QFile::encodeName(link).constData(), target, sizeof target);
     if (size <= 0 || size > NAME_MAX)
         return QString();
     const QByteArray name(target, int(size));
     if (name.contains('/') || name == "." || name == "..")
         return QString();
     return QFile::decodeName(name);
+}
+
+// Running as root: the entry name of the log folder open as log (with its status logInfo),
+// opened when the clean-up cleans it: a folder of the log folder's owner's, not a link, or, with
+// links and in a log folder only root changes, a link to such a folder inside the log folder
+// through the owner's folders. -1 otherwise.
+int openCleanedFolder(int log, const struct stat &logInfo, const QByteArray &name, bool links)
+{
+    const uid_t owner = logInfo.st_uid;
+    struct stat st;
+    if (::fstatat(log, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    int folder = -1;
+    if (S_ISDIR(st.st_mode)) {
+        folder = ::openat(log, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else if (S_ISLNK(st.st_mode) && links && changedByRootOnly(logInfo)) {
+        folder = ::openat(log, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0 && !liesBelow(folder, fileIdOf(logInfo), &owner)) {
+            ::close(folder);
+            return -1;
+        }
+    }
+    if (folder >= 0 && (::fstat(folder, &st) != 0 || st.st_uid != owner)) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
 }
 
 } // namespace
@@ -390,6 +468,12 @@ public:
                       const size_t *lineEnd, const size_t *lineEndsEnd);
     OpenFile *currentFile(const QString &module);
     bool openFile(OpenFile &file, const QString &path, bool make = true);
+    bool openFileIn(OpenFile &file, int folder, const QString &folderPath, const QString &name, bool make);
+    bool takeOpened(OpenFile &file);
+    int moduleFolderAsRoot(const QString &module, bool make, QString *path);
+    // Folders reported once: module folders left for another, log folders the clean-up leaves.
+    QSet<QString> reportedFolders;
+    QString cleanupLeftReport;
     bool rotate(const QString &module, OpenFile &file);
     QString rotateFile(const QString &module);
     void closeAll();
@@ -526,6 +610,21 @@ bool LogFileThread::Private::openFile(OpenFile &file, const QString &path, bool 
     file.nativePath = QFile::encodeName(path);
     file.fd = make ? ZAVProgramFolder::openNewOrExisting(path, O_WRONLY | O_APPEND)
                    : ZAVProgramFolder::openExisting(path, O_WRONLY | O_APPEND);
+    return takeOpened(file);
+}
+
+bool LogFileThread::Private::openFileIn(OpenFile &file, int folder, const QString &folderPath, const QString &name,
+                                        bool make)
+{
+    file.close();
+    file.path = QDir::cleanPath(folderPath + QLatin1Char('/') + name);
+    file.nativePath = QFile::encodeName(file.path);
+    file.fd = ZAVProgramFolder::openInFolder(folder, name, O_WRONLY | O_APPEND, make);
+    return takeOpened(file);
+}
+
+bool LogFileThread::Private::takeOpened(OpenFile &file)
+{
     if (file.fd < 0)
         return false;
     struct stat st;
@@ -538,6 +637,60 @@ bool LogFileThread::Private::openFile(OpenFile &file, const QString &path, bool 
     file.inode = st.st_ino;
     file.checkedRound = round;
     return true;
+}
+
+// Running as root, a module's lines never go where the clean-up leaves them: into a folder that
+// is not the log folder's owner's (one of root's that came into a user's log folder, say), nor
+// through a link the clean-up does not follow. There they go into a folder of the owner's beside
+// it instead, "<folder>.<owner's uid>", made with the owner as its owner and never reached
+// through a link. The folder is checked and the files made in it by the same descriptor. Where
+// the clean-up leaves the whole log folder (it says why), the lines go where they always went.
+int LogFileThread::Private::moduleFolderAsRoot(const QString &module, bool make, QString *path)
+{
+    const QString folder = q->moduleFolder(module);
+    const QString logPath = QFileInfo(folder).path();
+    const QString name = QFileInfo(folder).fileName();
+    if (make && !ZAVProgramFolder::makePath(logPath))
+        return -1;
+    const int log = ZAVProgramFolder::openFolder(logPath);
+    if (log < 0)
+        return -1;
+    struct stat logInfo;
+    if (::fstat(log, &logInfo) != 0) {
+        ::close(log);
+        return -1;
+    }
+    int opened = -1;
+    if (!placedByRootOrOwner(log, logInfo.st_uid)) {
+        const QByteArray entry = QFile::encodeName(name);
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (changedByRootOnly(logInfo) ? 0 : O_NOFOLLOW);
+        opened = ::openat(log, entry.constData(), flags);
+        if (opened < 0 && errno == ENOENT && make && ZAVProgramFolder::makePath(folder))
+            opened = ::openat(log, entry.constData(), flags);
+        *path = folder;
+    } else {
+        const QStringList names{name, name + QLatin1Char('.') + QString::number(logInfo.st_uid)};
+        for (int i = 0; i < names.size() && opened < 0; ++i) {
+            const QByteArray entry = QFile::encodeName(names.at(i));
+            const QString candidate = logPath + QLatin1Char('/') + names.at(i);
+            struct stat st;
+            opened = openCleanedFolder(log, logInfo, entry, i == 0);
+            if (opened < 0 && make && ::fstatat(log, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT && ZAVProgramFolder::makePath(candidate))
+                opened = openCleanedFolder(log, logInfo, entry, i == 0);
+            if (opened < 0)
+                continue;
+            *path = candidate;
+            if (i > 0 && !reportedFolders.contains(folder)) {
+                reportedFolders.insert(folder);
+                DURAVOLOG(WARNING) << "The folder " << folder << " is not the log folder's owner's to clean up "
+                                   << "(another user's, or reached through a link); the lines of " << module
+                                   << " go to " << candidate << " instead";
+            }
+        }
+    }
+    ::close(log);
+    return opened;
 }
 
 QString LogFileThread::Private::rotateFile(const QString &module)
@@ -555,6 +708,18 @@ QString LogFileThread::Private::rotateFile(const QString &module)
 bool LogFileThread::Private::rotate(const QString &module, OpenFile &file)
 {
     file.close();
+    if (::geteuid() == 0) {
+        QString folderPath;
+        const int folder = moduleFolderAsRoot(module, true, &folderPath);
+        if (folder < 0)
+            return false;
+        const QString name = QFileInfo(logFileName(folderPath, module)).fileName();
+        // A relative target keeps the link valid when the whole log folder is moved.
+        ZAVProgramFolder::makeLinkInFolder(folder, name, module + kLinkSuffix);
+        const bool opened = openFileIn(file, folder, folderPath, name, true);
+        ::close(folder);
+        return opened;
+    }
     const QString path = rotateFile(module);
     return !path.isEmpty() && openFile(file, path);
 }
@@ -596,14 +761,18 @@ OpenFile *LogFileThread::Private::currentFile(const QString &module)
         // Running as root, the link is another user's to point anywhere: only a file of the
         // module folder itself, named plainly, is gone on with, and it is opened as any log file
         // there (a plain file of the folder's owner, reached without a link of the user's).
-        const QString name = previousFileName(link.filePath());
+        QString folderPath;
+        const int opening = moduleFolderAsRoot(module, false, &folderPath);
+        const QString name = opening < 0 ? QString() : previousFileName(opening, module + kLinkSuffix);
         if (!name.isEmpty()) {
-            opened = openFile(file, folder + QLatin1Char('/') + name, false);
+            opened = openFileIn(file, opening, folderPath, name, false);
             if (opened && file.size >= limit) {
                 file.close();
                 opened = false;
             }
         }
+        if (opening >= 0)
+            ::close(opening);
     } else if (link.isSymLink()) {
         const QFileInfo target(link.symLinkTarget());
         if (!target.filePath().isEmpty() && target.exists() && target.size() < limit)
@@ -626,7 +795,8 @@ void LogFileThread::Private::writeSegment(const QString &module, const char *bas
         if (file->size >= limit) {
             // The line after the one that reached the limit goes into a new file; a rotation that
             // would give the same name (same minute) keeps appending instead.
-            if (logFileName(q->moduleFolder(module), module) != file->path) {
+            const QString next = QFileInfo(logFileName(q->moduleFolder(module), module)).fileName();
+            if (next != QFileInfo(file->path).fileName()) {
                 if (!rotate(module, *file)) {
                     file->close();
                     files.remove(module);
@@ -949,12 +1119,26 @@ void LogFileThread::cleanupLogging()
     // folder's place, is left as it is, whatever its names: it is not the owner's to clean, so
     // not the clean-up's. A folder open by descriptor keeps its owner (only root changes it), so
     // what is checked is where the files are removed.
+    // Where a user other than the owner could have put a folder in the log folder's place (a
+    // folder above it open to a group, the shared installation's own among them, or the log
+    // folder open to its group inside the temporary folder), that is no different from a folder
+    // swapped in, root's own log folder included: nothing is deleted there, and the log says once
+    // which folder and why, so that its permissions can be set right.
     const uid_t owner = rootInfo.st_uid;
     const bool asRoot = ::geteuid() == 0;
-    if (asRoot && !placedByRootOrOwner(rootFolder, owner)) {
+    QString why;
+    if (asRoot && !placedByRootOrOwner(rootFolder, owner, &why)) {
         ::close(rootFolder);
+        const QString report = root + QLatin1Char('\n') + why;
+        if (report != d->cleanupLeftReport) {
+            d->cleanupLeftReport = report;
+            DURAVOLOG(WARNING) << "The log folder " << root << " is not cleaned up: " << why
+                               << ", so another user could have put a folder in its place; running as root, "
+                               << "no old or surplus log file is deleted there";
+        }
         return;
     }
+    d->cleanupLeftReport.clear();
 
     // The files being written are never deleted: this writer's own, and the targets of the
     // "_current" links (a module of another process sharing the folder).

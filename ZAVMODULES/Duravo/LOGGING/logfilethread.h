@@ -5,6 +5,11 @@
 // file at the size limit, and an hourly clean-up by age and folder size. Lines meant for the
 // log window are counted and passed on as LogMessage records.
 //
+// Running as root (a service logging into a user's folder), the clean-up deletes only what the
+// log folder's owner could, and nothing where another user could have put a folder in the log
+// folder's place (it says once which folder and why); the writer never grows a module folder the
+// clean-up leaves, but writes that module's lines into a folder of the owner's beside it.
+//
 // Each logging thread appends its lines to a byte buffer of its own; the writer swaps the
 // whole buffer out and hands back the one it has written, so neither side allocates or frees
 // per line. The current file of each module stays open between batches.

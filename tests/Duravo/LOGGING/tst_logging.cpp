@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRect>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -864,6 +866,162 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
         QVERIFY(!QFileInfo::exists(usersFile));
         QVERIFY(QFileInfo::exists(rootsFile));
+    }
+
+    // Root's clean-up leaves a log folder that another user could have put in its place: below a
+    // shared installation's folder of root's open to its group (root's own log folder as well as a
+    // user's), or a log folder open to its group inside a sticky folder. It says so once, naming
+    // that folder and why, however often it runs, and deletes nothing there.
+    void rootCleanupSaysWhichFolderItLeaves_data()
+    {
+        QTest::addColumn<QString>("above");   // the folder above the log folder
+        QTest::addColumn<int>("aboveMode");
+        QTest::addColumn<uid_t>("logOwner");
+        QTest::addColumn<int>("logMode");
+        QTest::addColumn<QString>("named");   // the folder the line names: "above" or "log"
+        QTest::addColumn<QString>("reason");
+        const uid_t theUser = UsersLogFolder::user;
+        QTest::newRow("root's own log folder in a shared installation's 2775 folder")
+            << "opt" << 02775 << uid_t(0) << 0755 << "above" << "root's and open to its group";
+        QTest::newRow("a user's log folder in a shared installation's 2775 folder")
+            << "opt" << 02775 << theUser << 0755 << "above" << "root's and open to its group";
+        QTest::newRow("a user's log folder open to its group in a sticky folder")
+            << "sticky" << 01777 << theUser << 02775 << "log" << "open to its group inside the sticky folder";
+        QTest::newRow("root's log folder open to its group in a sticky folder")
+            << "sticky" << 01777 << uid_t(0) << 0775 << "log" << "open to its group inside the sticky folder";
+    }
+
+    void rootCleanupSaysWhichFolderItLeaves()
+    {
+        QFETCH(QString, above);
+        QFETCH(int, aboveMode);
+        QFETCH(uid_t, logOwner);
+        QFETCH(int, logMode);
+        QFETCH(QString, named);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root leaves a folder another user can swap");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString aboveFolder = dir.filePath(above);
+        const QString logs = aboveFolder + QStringLiteral("/LOGS");
+        const QString oldFile = logs + QStringLiteral("/MOD/MOD_200101_0000.log");
+        QVERIFY(ZavTest::writeFile(oldFile, "old"));
+        QVERIFY(ZavTest::setModified(oldFile, QDateTime::currentDateTime().addDays(-30)));
+        for (const QString &path : {logs, QFileInfo(oldFile).path(), oldFile})
+            QVERIFY(UsersLogFolder::give(path, logOwner));
+        QCOMPARE(::lchown(QFile::encodeName(aboveFolder).constData(), 0, 100), 0);
+        QCOMPARE(::chmod(QFile::encodeName(aboveFolder).constData(), mode_t(aboveMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(logs).constData(), mode_t(logMode)), 0);
+        LogModule::init(params(logs));
+
+        for (int pass = 0; pass < 3; ++pass)
+            QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        writer()->waitForFlushed();
+        QCOMPARE(readFile(oldFile), QByteArray("old"));
+        QString said;
+        for (const QFileInfo &f : QDir(logs + QStringLiteral("/DURAVO")).entryInfoList({QStringLiteral("*.log")}, QDir::Files))
+            said += QString::fromUtf8(readFile(f.filePath()));
+        const QString line = QStringLiteral("The log folder ") + logs + QStringLiteral(" is not cleaned up: ");
+        QCOMPARE(said.count(line), 1);
+        const QString text = said.mid(said.indexOf(line)).section(QLatin1Char('\n'), 0, 0);
+        const QString folder = named == QLatin1String("above") ? aboveFolder : logs;
+        QVERIFY2(text.contains(QStringLiteral("the folder ") + folder + QLatin1Char(' ')) && text.contains(reason),
+                 qPrintable(text));
+    }
+
+    // Root's writer never grows a folder that root's clean-up leaves: a module folder in a user's
+    // log folder that is root's (made there by an older program run as root, holding twelve old
+    // files of 1 MiB), another user's, or a link the clean-up does not follow. The module's lines go
+    // to a folder of the user's beside it instead, so that after a clean-up what was written stays
+    // within the folder size limit; a module folder of the user's is written as ever.
+    void rootNeverGrowsAFolderTheCleanupLeaves_data()
+    {
+        QTest::addColumn<QString>("moduleFolder");
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("root's module folder holding 12 old files of 1 MiB") << "root's" << true;
+        QTest::newRow("another user's module folder") << "another user's" << true;
+        QTest::newRow("a module folder that is a link to a folder of root's") << "link" << true;
+        QTest::newRow("the user's own module folder") << "user's" << false;
+    }
+
+    void rootNeverGrowsAFolderTheCleanupLeaves()
+    {
+        QFETCH(QString, moduleFolder);
+        QFETCH(bool, redirected);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root writes into another user's folder");
+        UsersLogFolder user;
+        QVERIFY(user.make());
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 6), QTime(8, 0)));
+        const QDateTime old = clock.now().addDays(-30);
+        const QString module = freshModule();
+        const QString folder = user.logs + QLatin1Char('/') + module;
+        // The folder the clean-up leaves, as it is before the writer starts.
+        QString left = folder;
+        if (moduleFolder == QLatin1String("root's")) {
+            QVERIFY(QDir().mkpath(folder));
+            const QByteArray mib(1048576, 'r');
+            QString name;
+            for (int i = 0; i < 12; ++i) {
+                name = module + QStringLiteral("_2512%1_0000.log").arg(i + 1, 2, 10, QLatin1Char('0'));
+                QVERIFY(ZavTest::writeFile(folder + QLatin1Char('/') + name, mib));
+                QVERIFY(ZavTest::setModified(folder + QLatin1Char('/') + name, old.addSecs(i)));
+            }
+            QVERIFY(QFile::link(name, folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")));
+        } else if (moduleFolder == QLatin1String("another user's")) {
+            QVERIFY(QDir().mkpath(folder) && UsersLogFolder::give(folder, 65533));
+        } else if (moduleFolder == QLatin1String("link")) {
+            left = user.rootOnly + QStringLiteral("/MODULE");
+            QVERIFY(QDir().mkpath(left));
+            QVERIFY(QFile::link(left, folder) && UsersLogFolder::give(folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder) && UsersLogFolder::give(folder));
+        }
+        auto filesIn = [](const QString &path) {
+            QMap<QString, qint64> files;
+            QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                if (!it.fileInfo().isSymLink())
+                    files.insert(it.filePath(), it.fileInfo().size());
+            }
+            return files;
+        };
+        const QMap<QString, qint64> leftBefore = filesIn(left);
+        LogModule::init(params(user.logs, 1, 10));
+
+        // Thirteen files' worth, one minute after another, as a long run writes them.
+        const QByteArray filler(1000, 'w');
+        for (int minute = 0; minute < 13; ++minute) {
+            for (int i = 0; i < 1100; ++i)
+                ZAVLOG(ERROR, module) << "minute " << minute << ' ' << filler;
+            writer()->waitForFlushed();
+            clock.advance(60000);
+        }
+        ZAVLOG(ERROR, module) << "the last line";
+        writer()->waitForFlushed();
+
+        // All of it old by now; the clean-up keeps the current file.
+        QMap<QString, qint64> all = filesIn(user.logs);
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!leftBefore.contains(it.key()))
+                QVERIFY(ZavTest::setModified(it.key(), old));
+        }
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        all = filesIn(user.logs);
+        qint64 total = 0;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!leftBefore.contains(it.key()))
+                total += it.value();
+        }
+        QVERIFY2(total <= 10 * 1048576, qPrintable(QStringLiteral("%1 bytes written stay").arg(total)));
+        if (moduleFolder != QLatin1String("user's"))
+            QCOMPARE(filesIn(left), leftBefore);
+        const QString written = redirected ? folder + QStringLiteral(".65534") : folder;
+        QVERIFY(readFile(linkTarget(written, module)).contains("the last line"));
+        QCOMPARE(QFileInfo(written).ownerId(), UsersLogFolder::user);
+        QCOMPARE(QFileInfo(linkTarget(written, module)).ownerId(), UsersLogFolder::user);
     }
 
     void qtMessagesAreLogged()
