@@ -268,9 +268,9 @@ for order, codec in (("le", "utf-16-le"), ("be", "utf-16-be")):
     write("fuzz_xmlreader", "utf16-without-mark-lone-surrogate-" + order, reader(4, 2, 1, False,
           "<a>".encode(codec) + ("\ud800" if order == "le" else "\udc00").encode(codec, "surrogatepass")
           + "x</a>".encode(codec), sax=order == "be"))
-write("fuzz_xmlreader", "utf16-without-mark-display-events", reader(4, 4, 1, False,
+write("fuzz_xmlreader", "utf16-without-mark-display", reader(4, 4, 1, False,
       '<SubDisplay Name="D" dds="A" fmt="F"><Label Name="L" T="Gr\u00fc\u00dfe"/></SubDisplay>'.encode("utf-16-le"),
-      namespaces=True, sax=True))
+      namespaces=True))
 write("fuzz_xmlreader", "latin1", reader(6, 2, 1, False, '<?xml version="1.0" encoding="ISO-8859-1"?><r a="\u00e4">'
       '\u00fc\u00df</r>'.encode("latin-1")))
 write("fuzz_xmlreader", "utf7-text-that-looks-like-markup", reader(6, 2, 1, False, b'<?xml version="1.0" '
