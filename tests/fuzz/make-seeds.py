@@ -259,6 +259,18 @@ write("fuzz_xmlreader", "long-declaration-utf16", reader(6, 2, 1, False, b'<?xml
       + b" " * 1100 + b"?>" + b"<e>" * 6 + b"</e>" * 6))
 write("fuzz_xmlreader", "utf16", reader(6, 2, 1, False, ('<?xml version="1.0" encoding="UTF-16"?>'
       '<r a="Gr\u00fc\u00dfe">\u20ac<b/></r>').encode("utf-16")))
+# 16-bit text without a byte-order mark or a declaration: the NUL in the first two bytes tells the
+# order (to expat as to the reader); a surrogate without its partner there is refused as behind a mark
+# (the little-endian one is the input that once stopped the target).
+for order, codec in (("le", "utf-16-le"), ("be", "utf-16-be")):
+    write("fuzz_xmlreader", "utf16-without-mark-" + order, reader(6, 2, 1, False,
+          '<r a="Gr\u00fc\u00dfe">\u00e4 \u20ac \U00010000<b/></r>'.encode(codec)))
+    write("fuzz_xmlreader", "utf16-without-mark-lone-surrogate-" + order, reader(4, 2, 1, False,
+          "<a>".encode(codec) + ("\ud800" if order == "le" else "\udc00").encode(codec, "surrogatepass")
+          + "x</a>".encode(codec), sax=order == "be"))
+write("fuzz_xmlreader", "utf16-without-mark-display", reader(4, 4, 1, False,
+      '<SubDisplay Name="D" dds="A" fmt="F"><Label Name="L" T="Gr\u00fc\u00dfe"/></SubDisplay>'.encode("utf-16-le"),
+      namespaces=True))
 write("fuzz_xmlreader", "latin1", reader(6, 2, 1, False, '<?xml version="1.0" encoding="ISO-8859-1"?><r a="\u00e4">'
       '\u00fc\u00df</r>'.encode("latin-1")))
 write("fuzz_xmlreader", "utf7-text-that-looks-like-markup", reader(6, 2, 1, False, b'<?xml version="1.0" '

@@ -194,7 +194,8 @@ void viewBehindMark(Prepared &p, const QByteArray &bytes, int mark)
 }
 
 // Decides the encoding once: byte-order mark, else the byte pattern of a 16-bit or EBCDIC
-// declaration, else the declaration's encoding, else the transport's charset, else UTF-8.
+// declaration or of 16-bit text (a NUL in the first two bytes), else the declaration's encoding,
+// else the transport's charset, else UTF-8.
 Prepared prepareBytes(const QByteArray &bytes, const QByteArray &declaredCharset)
 {
     Prepared p;
@@ -224,6 +225,26 @@ Prepared prepareBytes(const QByteArray &bytes, const QByteArray &declaredCharset
         p.bytes = bytes;
         p.encoding = "UTF-16BE";
         return p;
+    }
+    if (n >= 2 && (b[0] == 0 || b[1] == 0)) {
+        // A NUL in the first two bytes: 16-bit text, big-endian when the first is the NUL. The
+        // parser takes it so whatever it is told (no 8-bit text holds a NUL, and a document begins
+        // with '<' or white space). Only a charset whose text may hold NUL bytes (UTF-32, ...) is
+        // left to its codec.
+        const bool big = b[0] == 0;
+        const QByteArray charset = declaredCharset.trimmed();
+        if (charset.isEmpty() || isUtf16Name(charset) || nativeEncoding(charset)
+            || !QTextCodec::codecForName(charset)) {
+            const QByteArray upper = charset.toUpper();
+            if (isUtf16Name(charset) && (upper.endsWith(big ? "LE" : "BE"))) {
+                p.error = QStringLiteral("the document declares the encoding %1 but is not written in it")
+                              .arg(QString::fromLatin1(charset));
+                return p;
+            }
+            p.bytes = bytes;
+            p.encoding = big ? "UTF-16BE" : "UTF-16LE";
+            return p;
+        }
     }
     const bool ebcdic = n >= 4 && b[0] == 0x4C && b[1] == 0x6F && b[2] == 0xA7 && b[3] == 0x94;
     QByteArray name = declaredEncoding(declarationText(bytes, 0, ebcdic ? Family::Ebcdic : Family::EightBit));
@@ -290,10 +311,54 @@ void refuseLoneSurrogates(Prepared &p)
     }
 }
 
+// The encoding the parser reads the bytes in when told one. Whatever it is told, it looks at the
+// first bytes of a document by itself: a byte-order mark (FE FF, FF FE, EF BB BF) switches it to
+// that encoding and is skipped, a NUL in either of the first two bytes or a 16-bit '<' to 16-bit
+// text (big-endian when the first is the NUL).
+const char *encodingTheParserTakes(const QByteArray &bytes, const char *told)
+{
+    if (bytes.size() < 2)
+        return told;
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    switch ((uint(b[0]) << 8) | b[1]) {
+    case 0xFEFF:
+        return "UTF-16BE";
+    case 0xFFFE:
+    case 0x3C00:
+        return "UTF-16LE";
+    case 0xEFBB:
+        return bytes.size() >= 3 && b[2] == 0xBF ? "UTF-8" : told;
+    default:
+        break;
+    }
+    if (b[0] == 0)
+        return "UTF-16BE";
+    if (b[1] == 0)
+        return "UTF-16LE";
+    return told;
+}
+
+// Text the parser would read in another encoding than the one the reader decided on is refused:
+// read so, its bytes would become other characters than the reader's (and than its decode()).
+// In the encoding decided on, such a beginning is no well-formed document either (a NUL, a second
+// byte-order mark of another kind, a character before the first '<').
+void refuseAnotherEncoding(Prepared &p)
+{
+    const char *taken = encodingTheParserTakes(p.bytes, p.encoding);
+    if (std::strcmp(taken, p.encoding) == 0)
+        return;
+    p.error = QStringLiteral("not well-formed (the text begins as %1 would, but is read as %2)")
+                  .arg(QLatin1String(taken), QLatin1String(p.encoding));
+    p.line = 1;
+    p.column = 1;
+}
+
 // The bytes as the parser is to read them, or the error that refuses them.
 Prepared prepare(const QByteArray &bytes, const QByteArray &declaredCharset)
 {
     Prepared p = prepareBytes(bytes, declaredCharset);
+    if (p.error.isEmpty())
+        refuseAnotherEncoding(p);
     if (p.error.isEmpty() && isUtf16Name(p.encoding))
         refuseLoneSurrogates(p);
     return p;
@@ -1529,6 +1594,15 @@ ZAVXmlReader::Result readPrepared(QDomDocument *document, QXmlContentHandler *ha
     const bool standIns = ZavXmlInternal::makeReadable(prepared.bytes, prepared.encoding);
     if (prepared.bytes.size() > options.bounds.documentBytes)
         return tooLarge(options.bounds);
+    // What the parser is now given (a text handed over as a string, the readable form of 16-bit
+    // text) is read in the encoding it is told, or not at all.
+    refuseAnotherEncoding(prepared);
+    if (!prepared.error.isEmpty()) {
+        result.errorString = prepared.error;
+        result.line = prepared.line;
+        result.column = prepared.column;
+        return result;
+    }
     Run run(options, prepared.encoding);
     if (standIns)
         run.setStandIns();

@@ -10,11 +10,13 @@
 // stops the parse, the caller gets the reason and no partial result (an empty document; for the
 // SAX route, the handler has heard the events up to that point and is told nothing more).
 //
-// The text is decoded once: a byte-order mark, else the XML declaration's encoding, else the
-// charset the transport declared, else UTF-8. UTF-8, UTF-16, ISO-8859-1 and US-ASCII are read by
-// the parser itself; other encodings (UTF-7, EBCDIC code pages, ...) are decoded with Qt's codecs
+// The text is decoded once: a byte-order mark, else 16-bit text known by its first two bytes (a
+// NUL in either, as the parser knows it), else the XML declaration's encoding, else the charset
+// the transport declared, else UTF-8. UTF-8, UTF-16, ISO-8859-1 and US-ASCII are read by the
+// parser itself; other encodings (UTF-7, EBCDIC code pages, ...) are decoded with Qt's codecs
 // into UTF-8 first. Text handed over as a QString is already decoded: its declaration's encoding
-// is ignored. Nothing reads the same bytes a second way.
+// is ignored. Nothing reads the same bytes a second way: text whose first bytes the parser would
+// take for another encoding than the one decided on is refused.
 
 #include "duravo_export.h"
 

@@ -233,6 +233,11 @@ private slots:
     void brokenSurrogatesBecomeReplacementCharacters();
     void sixteenBitSurrogates_data();
     void sixteenBitSurrogates();
+    void sixteenBitWithoutMark_data();
+    void sixteenBitWithoutMark();
+    void beginningOfAnotherEncodingRefused_data();
+    void beginningOfAnotherEncodingRefused();
+    void textWithNulsNotReadAsSixteenBit();
     void refusedInTime_data();
     void refusedInTime();
     void boundsAtTheirLimit_data();
@@ -310,6 +315,14 @@ void TestZavXmlReader::sameTreeAsQtsDom_data()
         << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << true;
     QTest::newRow("an element name with an empty local part, no namespaces")
         << QByteArray("<r><a/><p:><b>text</b></p:><c/></r>") << false;
+    // 16-bit text without a byte-order mark or a declaration, known by the NUL in its first bytes.
+    const QString wide = QStringLiteral("<r a=\"Gr\u00fc\u00dfe \u20ac\">\u00e4 \U00010000</r>");
+    QTest::newRow("UTF-16 little endian without a mark") << utf16(wide, true).mid(2) << false;
+    QTest::newRow("UTF-16 big endian without a mark") << utf16(wide, false).mid(2) << false;
+    QTest::newRow("UTF-16 without a mark, a letter of two bytes")
+        << finding(QStringLiteral("utf16-without-mark-a-umlaut.xml")) << false;
+    QTest::newRow("a display in UTF-16 without a mark")
+        << finding(QStringLiteral("display-utf16-without-mark-label-text-garbled.xml")) << true;
     QTest::newRow("an encoding nobody knows is read as UTF-8")
         << QStringLiteral("<?xml version=\"1.0\" encoding=\"x-unknown-8\"?><r a=\"Gr\u00fc\u00dfe\">\u00e4</r>").toUtf8()
         << false;
@@ -667,6 +680,10 @@ void TestZavXmlReader::sixteenBitSurrogates_data()
          text({'<', 'r', '\r', '\n', 'a', '=', '"', 0xDFFF, '"', '/', '>'}), {}, 2, 4},
         {"a lone surrogate beside a reference",
          text({'<', 'r', '>', '&', 'a', 'm', 'p', ';', 0xD800, 'x', '<', '/', 'r', '>'}), {}, 1, 9},
+        {"a lone surrogate in a comment", text({'<', 'r', '>', '<', '!', '-', '-', 0xDC00, '-', '-', '>', '<', '/', 'r', '>'}),
+         {}, 1, 8},
+        {"a lone surrogate in an instruction",
+         text({'<', 'r', '>', '<', '?', 'p', ' ', 0xD800, '?', '>', '<', '/', 'r', '>'}), {}, 1, 8},
         {"a pair", text({'<', 'r', '>', 'x', 0xD83D, 0xDE00, 'x', '<', '/', 'r', '>'}),
          text({'x', 0xD83D, 0xDE00, 'x'}), 0, 0},
         {"a pair beside a reference", text({'<', 'r', '>', '&', 'a', 'm', 'p', ';', 0xDBFF, 0xDFFF, '<', '/', 'r', '>'}),
@@ -678,6 +695,9 @@ void TestZavXmlReader::sixteenBitSurrogates_data()
             for (const bool little : {true, false}) {
                 QTest::addRow("%s, %s, %s", row.name, little ? "little endian" : "big endian", suffix)
                     << route << utf16(row.document, little) << row.text << row.line << row.column;
+                // Without a mark the NUL in the first two bytes tells the order, as to the parser.
+                QTest::addRow("%s, %s without a mark, %s", row.name, little ? "little endian" : "big endian", suffix)
+                    << route << utf16(row.document, little).mid(2) << row.text << row.line << row.column;
             }
             // Without a byte-order mark (the 16-bit "<?" tells the order), the declaration counts.
             const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
@@ -687,6 +707,8 @@ void TestZavXmlReader::sixteenBitSurrogates_data()
         }
         QTest::addRow("the finding, %s", suffix)
             << route << finding(QStringLiteral("utf16-lone-high-surrogate-before-a-letter.xml")) << QString() << 1 << 5;
+        QTest::addRow("the finding without a mark, %s", suffix)
+            << route << finding(QStringLiteral("utf16-without-mark-lone-surrogate-read.xml")) << QString() << 1 << 4;
     }
 }
 
@@ -701,6 +723,14 @@ void TestZavXmlReader::sixteenBitSurrogates()
     QFETCH(int, column);
     QVERIFY(!bytes.isEmpty());
     const Reading reading = readOn(route, bytes);
+    // The check and the decoding tell the same as the reading.
+    const ZAVXmlReader::Result checked =
+        ZAVXmlReader::check(bytes, route == Route::Dom ? ZAVXmlReader::domOptions() : ZAVXmlReader::saxOptions());
+    QCOMPARE(checked.ok, reading.result.ok);
+    QCOMPARE(checked.errorString, reading.result.errorString);
+    QCOMPARE(checked.line, reading.result.line);
+    QCOMPARE(checked.column, reading.result.column);
+    QCOMPARE(ZAVXmlReader::decode(bytes).isNull(), line != 0);
     if (line == 0) {
         QVERIFY2(reading.result.ok, qPrintable(reading.result.errorString));
         if (route == Route::Dom)
@@ -715,6 +745,133 @@ void TestZavXmlReader::sixteenBitSurrogates()
     QVERIFY2(reading.result.errorString.contains(QLatin1String("surrogate")), qPrintable(reading.result.errorString));
     QCOMPARE(reading.result.line, qint64(line));
     QCOMPARE(reading.result.column, qint64(column));
+}
+
+void TestZavXmlReader::sixteenBitWithoutMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("declaredCharset");
+    QTest::addColumn<QString>("element");   // the element looked at
+    QTest::addColumn<QString>("attribute"); // its attribute looked at; its text when empty
+    QTest::addColumn<QString>("value");
+    const QString text = QStringLiteral("Gr\u00fc\u00dfe \u00e4 \u20ac \U00010000");
+    const QString document = QStringLiteral("<r a=\"%1\">%1</r>").arg(text);
+    const QString r = QStringLiteral("r");
+    const QString a = QStringLiteral("a");
+    for (const bool little : {true, false}) {
+        const char *order = little ? "little endian" : "big endian";
+        const QByteArray bytes = utf16(document, little).mid(2);
+        QTest::addRow("%s, text", order) << bytes << QByteArray() << r << QString() << text;
+        QTest::addRow("%s, value", order) << bytes << QByteArray() << r << a << text;
+        QTest::addRow("%s, white space first", order)
+            << utf16(QStringLiteral("\r\n ") + document, little).mid(2) << QByteArray() << r << a << text;
+        // The bytes tell 16-bit text whatever 8-bit charset the transport names, as a 16-bit "<?" does.
+        for (const char *charset : {"UTF-16", little ? "UTF-16LE" : "UTF-16BE", "UTF-8", "ISO-8859-1", "x-unknown"})
+            QTest::addRow("%s, the transport says %s", order, charset) << bytes << QByteArray(charset) << r << a << text;
+    }
+    QTest::newRow("the finding: a letter of two bytes")
+        << finding(QStringLiteral("utf16-without-mark-a-umlaut.xml")) << QByteArray() << a << QString()
+        << QStringLiteral("\u00e4");
+    QTest::newRow("the finding: a display's label")
+        << finding(QStringLiteral("display-utf16-without-mark-label-text-garbled.xml")) << QByteArray()
+        << QStringLiteral("Label") << QStringLiteral("T") << QStringLiteral("Gr\u00fc\u00dfe");
+}
+
+// 16-bit text without a byte-order mark, whose order the parser takes from the NUL in its first two
+// bytes, is read as 16-bit text on every route: a tree, the screens' events, the check and the
+// decoding (it was taken for UTF-8, its ill-formed bytes replaced, and the parser then read the
+// replacements as 16-bit text).
+void TestZavXmlReader::sixteenBitWithoutMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declaredCharset);
+    QFETCH(QString, element);
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    QVERIFY(!bytes.isEmpty());
+    ZAVXmlReader::Options dom = ZAVXmlReader::domOptions();
+    dom.declaredCharset = declaredCharset;
+    QDomDocument document;
+    const ZAVXmlReader::Result read = ZAVXmlReader::readDom(document, bytes, dom);
+    QVERIFY2(read.ok, qPrintable(read.errorString));
+    const QDomElement e = document.elementsByTagName(element).at(0).toElement();
+    QVERIFY(!e.isNull());
+    QCOMPARE(attribute.isEmpty() ? e.text() : e.attribute(attribute), value);
+
+    ZAVXmlReader::Options sax = ZAVXmlReader::saxOptions();
+    sax.declaredCharset = declaredCharset;
+    ZavTest::SaxRecorder recorder;
+    const ZAVXmlReader::Result heard = ZAVXmlReader::read(&recorder, bytes, sax);
+    QVERIFY2(heard.ok, qPrintable(heard.errorString));
+    const QString event = attribute.isEmpty() ? QStringLiteral("text ") + value
+                                              : QStringLiteral(" %1 = \"%2\" ").arg(attribute, value);
+    const bool found = std::any_of(recorder.log.cbegin(), recorder.log.cend(),
+                                   [&](const QString &line) { return line.contains(event); });
+    QVERIFY2(found, qPrintable(recorder.log.join('\n')));
+
+    const ZAVXmlReader::Result checked = ZAVXmlReader::check(bytes, dom);
+    QVERIFY2(checked.ok, qPrintable(checked.errorString));
+    QTextCodec *codec = QTextCodec::codecForName(bytes.at(0) == 0 ? "UTF-16BE" : "UTF-16LE");
+    QCOMPARE(ZAVXmlReader::decode(bytes, declaredCharset), codec->toUnicode(bytes));
+}
+
+void TestZavXmlReader::beginningOfAnotherEncodingRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("declaredCharset");
+    const QString document = QStringLiteral("<r a=\"1\">x</r>");
+    const QByteArray little = utf16(document, true).mid(2);
+    const QByteArray big = utf16(document, false).mid(2);
+    QTest::newRow("a little-endian mark before big-endian text") << QByteArray("\xFF\xFE") + big << QByteArray();
+    QTest::newRow("a big-endian mark before little-endian text") << QByteArray("\xFE\xFF") + little << QByteArray();
+    QTest::newRow("a 16-bit mark before a UTF-8 mark")
+        << QByteArray("\xFF\xFE\xEF\xBB\xBF") + document.toUtf8() << QByteArray();
+    QTest::newRow("a UTF-8 mark before 16-bit text") << QByteArray("\xEF\xBB\xBF") + little << QByteArray();
+    // The transport's codec makes NUL characters of the bytes.
+    QTest::newRow("16-bit text through an 8-bit codec") << little << QByteArray("windows-1252");
+    QTest::newRow("the transport names the other order") << little << QByteArray("UTF-16BE");
+}
+
+// The parser finds byte-order marks and 16-bit text by itself, whatever it is told: bytes it would
+// read in another encoding than the one the reader decided on are not well-formed there and are
+// refused on every route (they were read as the parser took them, unlike their decoding).
+void TestZavXmlReader::beginningOfAnotherEncodingRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, declaredCharset);
+    for (const Route route : {Route::Dom, Route::Sax}) {
+        ZAVXmlReader::Options options = route == Route::Dom ? ZAVXmlReader::domOptions() : ZAVXmlReader::saxOptions();
+        options.declaredCharset = declaredCharset;
+        QDomDocument document;
+        ZavTest::SaxRecorder recorder;
+        const ZAVXmlReader::Result result = route == Route::Dom ? ZAVXmlReader::readDom(document, bytes, options)
+                                                                : ZAVXmlReader::read(&recorder, bytes, options);
+        QVERIFY2(!result.ok, qPrintable(document.toString() + recorder.log.join('\n')));
+        QVERIFY(!result.refused);
+        QVERIFY(document.isNull());
+        QVERIFY(!recorder.log.contains(QStringLiteral("text x")));
+        QVERIFY(!ZAVXmlReader::check(bytes, options).ok);
+    }
+    QVERIFY(ZAVXmlReader::decode(bytes, declaredCharset).isNull());
+}
+
+// A text handed over as a string is UTF-8 to the parser: a NUL among its first characters would
+// make the parser take the UTF-8 for 16-bit text and read other characters than the string's.
+void TestZavXmlReader::textWithNulsNotReadAsSixteenBit()
+{
+    QString text;
+    for (const QChar c : QStringLiteral("<r a=\"1\">x</r>"))
+        text.append(c).append(QChar(0));
+    QDomDocument document;
+    QVERIFY(!ZAVXmlReader::readDom(document, text).ok);
+    QVERIFY(document.isNull());
+    ZavTest::SaxRecorder recorder;
+    QVERIFY(!ZAVXmlReader::read(&recorder, text).ok);
+    QVERIFY(!recorder.log.contains(QStringLiteral("text x")));
+    // The NUL first: the parser would take the UTF-8 for big-endian text.
+    text = QString(QChar(0)) + text.left(text.size() - 1);
+    QVERIFY(!ZAVXmlReader::readDom(document, text).ok);
+    QVERIFY(document.isNull());
 }
 
 void TestZavXmlReader::refusedInTime_data()
