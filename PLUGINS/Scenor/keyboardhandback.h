@@ -19,8 +19,8 @@
 // the program had it before. On an X display the X server is asked as the program shows a window
 // (had another program the keyboard?) and just before it takes the window off the screen (is the
 // keyboard on it?): a window given the keyboard and hidden before Qt read X's focus events leaves
-// the keyboard on the root window, and the keyboard was the program's when it was the program's
-// as the window was shown.
+// the keyboard on the root window, and it is handed back when X had it on that window as it went
+// and no other program had it as the window was shown.
 //
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
