@@ -109,6 +109,15 @@ bool pointerOverAnotherProgram(xcb_connection_t *connection, xcb_window_t root, 
     return true;
 }
 
+// The program's connection to the X server, or null off X.
+xcb_connection_t *xConnection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection")) : nullptr;
+}
+
 // Where the X server has the keyboard now, asked in a round trip: Qt's own view (its focus
 // window, its active window) follows the focus events that are still on their way, and a window
 // given the keyboard and hidden again before Qt read those events leaves it on the root window
@@ -122,11 +131,7 @@ bool pointerOverAnotherProgram(xcb_connection_t *connection, xcb_window_t root, 
 KeyboardAt keyboardOnTheXServer(QWidget **ours)
 {
     *ours = nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return KeyboardAt::Unknown;
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto *connection = native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection"))
-                              : nullptr;
+    xcb_connection_t *connection = xConnection();
     if (!connection)
         return KeyboardAt::Unknown;
     xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
@@ -177,19 +182,28 @@ KeyboardHandBack *KeyboardHandBack::instance() { return theInstance(); }
 
 bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
+    if ((event->type() != QEvent::Hide && event->type() != QEvent::Show) || event->spontaneous()
+        || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (!takesTheKeyboard(widget))
         return false;
+    if (event->type() == QEvent::Show) {
+        shown(widget);
+        return false;
+    }
     // Hidden by the program (a minimised window's hide comes from the window system). Whether it
     // had the keyboard by Qt's reckoning, or the active window is one a modal window blocks (a box
     // closed before the window system had activated it), counts where the window system cannot
     // be asked. Handed back once the code that closed it has finished (the next display may show
     // meanwhile, or a box open after this one).
     // Where the keys go to another program's window under the pointer, only the window's own
-    // keyboard counts.
-    const bool itHadTheKeyboard = hasTheKeyboard(widget);
+    // keyboard counts: by Qt's reckoning, or by the X server's just before the window went unless
+    // another program had the keyboard as the window was shown (the window took it from there).
+    const bool xHadItOnTheWindow = mHiddenWithTheKeyboard && mHiddenWithTheKeyboard == widget->windowHandle();
+    mHiddenWithTheKeyboard.clear();
+    const bool itHadTheKeyboard = hasTheKeyboard(widget)
+                                  || (xHadItOnTheWindow && !mShownWhileAnotherProgramHadTheKeyboard.contains(widget));
     const bool hadTheKeyboard =
         itHadTheKeyboard || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow()));
     QPointer<QWidget> closed(widget);
@@ -201,6 +215,45 @@ bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
         },
         Qt::QueuedConnection);
     return false;
+}
+
+void KeyboardHandBack::shown(QWidget *window)
+{
+    // Asked before the window is on the screen: where the X server had the keyboard before the
+    // program could give it to this window.
+    QWidget *ours = nullptr;
+    const KeyboardAt keyboard = keyboardOnTheXServer(&ours);
+    if (keyboard == KeyboardAt::Unknown)
+        return;
+    mShownWhileAnotherProgramHadTheKeyboard.removeAll(window);
+    mShownWhileAnotherProgramHadTheKeyboard.removeAll(nullptr);
+    if (keyboard == KeyboardAt::AnotherProgram || keyboard == KeyboardAt::AnotherProgramUnderThePointer) {
+        mShownWhileAnotherProgramHadTheKeyboard.append(window);
+        while (mShownWhileAnotherProgramHadTheKeyboard.size() > kRemembered)
+            mShownWhileAnotherProgramHadTheKeyboard.removeFirst();
+    }
+    // Told before the window is taken off the screen again, while the X server still shows where
+    // the keyboard is (once the window is gone, X has put it on the root window).
+    if (QWindow *handle = window->windowHandle())
+        connect(handle, &QWindow::visibleChanged, this, &KeyboardHandBack::windowVisibilityChanging,
+                Qt::UniqueConnection);
+}
+
+void KeyboardHandBack::windowVisibilityChanging(bool visible)
+{
+    auto *window = qobject_cast<QWindow *>(sender());
+    if (visible || !window || !window->handle())
+        return;
+    mHiddenWithTheKeyboard.clear();
+    xcb_connection_t *connection = xConnection();
+    if (!connection)
+        return;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return;
+    if (reply->focus == xcb_window_t(window->winId()))
+        mHiddenWithTheKeyboard = window;
+    std::free(reply);
 }
 
 void KeyboardHandBack::focusWindowChanged(QWindow *window)

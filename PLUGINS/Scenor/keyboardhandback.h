@@ -15,7 +15,12 @@
 // visible window of the program has it (Qt's active window is made that window again where Qt took
 // a window that has gone for the active one), nor while another program has it. A keyboard on the
 // root window or on PointerRoot is the keys of the window under the pointer: where that is another
-// program's, it is that program's, unless it came to the root window from the closed window.
+// program's, it is that program's, unless it came to the root window from the closed window and
+// the program had it before. On an X display the X server is asked as the program shows a window
+// (had another program the keyboard?) and just before it takes the window off the screen (is the
+// keyboard on it?): a window given the keyboard and hidden before Qt read X's focus events leaves
+// the keyboard on the root window, and it is handed back when X had it on that window as it went
+// and no other program had it as the window was shown.
 //
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
@@ -49,14 +54,23 @@ protected:
 private:
     explicit KeyboardHandBack(QObject *parent);
     void focusWindowChanged(QWindow *window);
+    // A window of the program is about to be taken off the screen (visible false) or shown.
+    void windowVisibilityChanging(bool visible);
+    void shown(QWidget *window);
     // hadTheKeyboard: closed or a window a modal window blocks had the keyboard by Qt's reckoning;
-    // closedHadTheKeyboard: closed itself had it.
+    // closedHadTheKeyboard: closed itself had it, by Qt's reckoning or by the X server's as it went
+    // (and no other program had it as closed was shown).
     void handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow, bool hadTheKeyboard,
                   bool closedHadTheKeyboard);
 
     // The windows in the order the window system gave them the keyboard, the latest last;
     // bounded, a window appears once.
     QList<QPointer<QWidget>> mHadTheKeyboard;
+    // Windows shown while the X server had the keyboard with another program; bounded like above.
+    QList<QPointer<QWidget>> mShownWhileAnotherProgramHadTheKeyboard;
+    // The window being taken off the screen while the X server had the keyboard on it, until its
+    // hide event.
+    QPointer<QWindow> mHiddenWithTheKeyboard;
 };
 
 } // namespace ScenorInternal

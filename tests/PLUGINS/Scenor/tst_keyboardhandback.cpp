@@ -4,7 +4,8 @@
 // in the background), also when the program had not yet read that the hidden window had it; and
 // the watcher leaves alone what is not its business (another program's window, a menu). Nor does
 // it take the keys that X gives another program's window under the pointer while the keyboard is
-// on the root window or on PointerRoot, unless the program had them.
+// on the root window or on PointerRoot, unless the program had them (also where X put the keyboard
+// there from a window the program flashed before it read X's focus events).
 
 #include "keyboardhandback.h"
 #include "testsupport.h"
@@ -326,6 +327,7 @@ enum Hidden {
     ABackgroundWindow,
     ADialog,
     ABoxTheUserWorkedIn,
+    AWindowFlashed,
 };
 
 void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
@@ -342,11 +344,19 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
     QTest::newRow("keyboard on PointerRoot, a dialog hidden after a new title")
         << QStringLiteral("pointerroot") << int(ADialog) << true;
     QTest::newRow("a box the user worked in closed") << QStringLiteral("keep") << int(ABoxTheUserWorkedIn) << false;
+    QTest::newRow("keyboard on the main window, a window given it and hidden before the program read it")
+        << QStringLiteral("keep") << int(AWindowFlashed) << false;
+    QTest::newRow("keyboard on the other program's window, a window given it and hidden before the program read it")
+        << QStringLiteral("own") << int(AWindowFlashed) << true;
+    QTest::newRow("keyboard on the root, a window given it and hidden before the program read it")
+        << QStringLiteral("root") << int(AWindowFlashed) << true;
 }
 
 // The pointer rests over another program's window. Where the keyboard is on the root window or on
 // PointerRoot, X gives that window the keys, and a window the program hides leaves them there; where
-// the program had them (a box the user worked in), they come back to the program.
+// the program had them (a box the user worked in, a window the program gave them and hid again
+// before it read X's focus events, which leaves them on the root window), they come back to the
+// program; a window that took them from the other program gives them back to it.
 void tst_KeyboardHandBack::keyboardOverAnotherProgram()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -366,7 +376,8 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     auto *dialogField = new QLineEdit(&dialog);
     (new QVBoxLayout(&dialog))->addWidget(dialogField);
     QWidget *window = hidden == ADialog ? static_cast<QWidget *>(&dialog) : &background;
-    if (hidden != ABoxTheUserWorkedIn) {
+    Window flashed(QStringLiteral("Flashed"));
+    if (hidden == ABackgroundWindow || hidden == ADialog) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(ZavTest::xInputFocus(), quint32(main.winId()));
@@ -390,6 +401,24 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
         box.exec();
         QVERIFY(closed);
         ZAV_TRY_VERIFY(hasTheKeyboard(&main));
+    } else if (hidden == AWindowFlashed) {
+        // The program's requests newer than the other program's focus change (below).
+        PropertyChangeSeen titled(quint32(main.winId()), "_NET_WM_NAME");
+        main.setWindowTitle(QStringLiteral("Main: next display"));
+        QVERIFY(QTest::qWaitFor([&titled] { return titled.seen; }, ZavTest::kHangBoundMs));
+        flashed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&flashed));
+        // Given the keyboard, and hidden again before the program has read the X server's focus
+        // events: X puts the keyboard on the root window, and the keys go to the window under the
+        // pointer.
+        flashed.activateWindow();
+        QDeadlineTimer deadline(ZavTest::kHangBoundMs);
+        while (ZavTest::xInputFocus() != flashed.winId() && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QCOMPARE(ZavTest::xInputFocus(), quint32(flashed.winId()));
+        QVERIFY(QGuiApplication::focusWindow() != flashed.windowHandle());
+        flashed.hide();
+        QVERIFY(queuedWorkDone());
     } else {
         // The next display's title, read back from the X server before the program hides the
         // window: the program's requests are newer than the other program's focus change.

@@ -6,6 +6,7 @@
 //   xkeyclient root         the keyboard on the root window
 //   xkeyclient pointerroot  the keyboard on PointerRoot
 //   xkeyclient keep         the keyboard left where it is
+//   xkeyclient own          the keyboard on its own window
 
 #include <xcb/xcb.h>
 
@@ -31,7 +32,8 @@ int main(int argc, char **argv)
         return 2;
     const bool toRoot = std::strcmp(argv[1], "root") == 0;
     const bool toPointerRoot = std::strcmp(argv[1], "pointerroot") == 0;
-    if (!toRoot && !toPointerRoot && std::strcmp(argv[1], "keep") != 0)
+    const bool toItself = std::strcmp(argv[1], "own") == 0;
+    if (!toRoot && !toPointerRoot && !toItself && std::strcmp(argv[1], "keep") != 0)
         return 2;
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (!connection || xcb_connection_has_error(connection)) {
@@ -58,6 +60,8 @@ int main(int argc, char **argv)
     else if (toPointerRoot)
         xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
                             XCB_CURRENT_TIME);
+    else if (toItself)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     // Where the pointer and the keyboard are now (a round trip: the requests above are done).
     if (!pointerOver(connection, screen->root, window)) {
         std::puts("the pointer is not over the window");
@@ -66,8 +70,9 @@ int main(int argc, char **argv)
     xcb_get_input_focus_reply_t *focus =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const bool focusAsTold = focus
-                             && (toRoot ? focus->focus == screen->root
-                                        : !toPointerRoot || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT);
+                             && (toRoot          ? focus->focus == screen->root
+                                 : toPointerRoot ? focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
+                                 : !toItself || focus->focus == window);
     std::free(focus);
     if (!focusAsTold) {
         std::puts("the keyboard is not where it was put");
