@@ -1545,6 +1545,12 @@ void tst_HostDialogue::secretsAreMaskedInLogTexts()
     const QString text = session->maskForLog("<ROOT><DataIn><FMT><PASSWORD>geheim1</PASSWORD><USER>anna</USER></FMT></DataIn></ROOT>");
     QVERIFY(!text.contains(QStringLiteral("geheim1")));
     QVERIFY(text.contains(QStringLiteral("anna")));
+    // A field of the display that hides its input is masked by its name, whatever the name says.
+    mHost.setLoginAnswers({SessionReply::display(displayXml(
+        QStringLiteral("PW1"), QStringLiteral("F"), QString(), QStringLiteral("<LineEdit Name=\"PIN\" ft=\"10\" sz=\"8\" pwd=\"1\"/>")))});
+    ESTABLISH(session);
+    QCOMPARE(session->maskForLog("<ROOT><PIN>1234</PIN><X PIN=\"5678\"/><USER>anna</USER></ROOT>"),
+             QStringLiteral("<ROOT><PIN>****</PIN><X PIN=\"****\"/><USER>anna</USER></ROOT>"));
 }
 
 void tst_HostDialogue::parseErrorIsReported()
