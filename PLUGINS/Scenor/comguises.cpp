@@ -412,7 +412,6 @@ COMGUISES::~COMGUISES()
         d->channel->closeChannel(1000, true);
         d->channel = nullptr;
     }
-    d->connectionUp = false;
     delete d->objectParser;
     d->objectParser = nullptr;
     delete d->userProfile;
@@ -436,6 +435,7 @@ void COMGUISES::createChannel()
         d->channel->closeChannel(1000, true);
         d->channel = nullptr;
     }
+    d->connectionUp = false;
 
     QString text = QStringLiteral(" HOST=") + globalValue(QStringLiteral("MLTSRVHOST1"), QString()).toString();
     text += QStringLiteral(" PORT=") + globalValue(QStringLiteral("MLTSRVPORT1"), QString()).toString();
