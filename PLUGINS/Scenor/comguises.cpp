@@ -59,7 +59,6 @@
 #include <QPointer>
 #include <QRegExp>
 #include <QRegExpValidator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QXmlContentHandler>
@@ -228,6 +227,8 @@ public:
     int logLevelSent = -1;
     QColor sessionColor;
     QStringList errorDetails;
+    // The channel's socket was reported connected and not yet unconnected since.
+    bool connectionUp = false;
     QString pendingProfileRequest;
     QMutex startGuard;
     QPointer<QLineEdit> sessionIdField;
@@ -434,6 +435,7 @@ void COMGUISES::createChannel()
         d->channel->closeChannel(1000, true);
         d->channel = nullptr;
     }
+    d->connectionUp = false;
 
     QString text = QStringLiteral(" HOST=") + globalValue(QStringLiteral("MLTSRVHOST1"), QString()).toString();
     text += QStringLiteral(" PORT=") + globalValue(QStringLiteral("MLTSRVPORT1"), QString()).toString();
@@ -1215,7 +1217,9 @@ void COMGUISES::handleTelegram(const COMData &data)
     const QByteArray payload = data.getData();
 
     if (d->state & (LoggingIn | Recovering)) {
-        const QString code = QString::fromLatin1(payload.left(16)).trimmed();
+        // Every byte of the code counts: a NUL among them makes it no code this session knows.
+        const QByteArray codeBytes = payload.left(16);
+        const QString code = QString::fromLatin1(codeBytes.constData(), codeBytes.size()).trimmed();
         const QString message = utf8Text(payload.mid(16)).trimmed();
         const bool recovering = d->state.testFlag(Recovering);
         auto keep = [&] {
@@ -1922,10 +1926,25 @@ void COMGUISES::slotSocketStateChanged(QAbstractSocket::SocketState state)
     if (sender() && sender() != d->channel)
         return;
     SESSIONLOG(DEBUG) << "Socket state changed: " << int(state);
-    if (d->state.testFlag(Established) && !d->state.testFlag(Terminated)
-        && state == QAbstractSocket::UnconnectedState) {
+    if (state == QAbstractSocket::ConnectedState) {
+        d->connectionUp = true;
+        return;
+    }
+    if (state != QAbstractSocket::UnconnectedState)
+        return;
+    const bool wasUp = d->connectionUp;
+    d->connectionUp = false;
+    if (d->state.testFlag(Established) && !d->state.testFlag(Terminated)) {
         // Return data still waiting for their answer go again once the session is back.
         prepareSessionRecovery(d->state.testFlag(Transmitting) && !d->lastTelegram.isEmpty());
+        return;
+    }
+    // A connection that ends while a logon or a recovery waits for the host's answer ends the
+    // wait at once, as the host's closing it does. The channel may have dropped it itself (an
+    // answer whose length it could not take): no socket error tells that.
+    if (wasUp && (d->state & (LoggingIn | Recovering)) && !d->state.testFlag(Terminated)) {
+        SESSIONLOG(INFO) << "The connection ended before the server answered the login.";
+        connectionFailed(true);
     }
 }
 
@@ -1934,11 +1953,14 @@ void COMGUISES::socketError(QAbstractSocket::SocketError error)
     if (sender() && sender() != d->channel)
         return;
     SESSIONLOG(DEBUG) << "Socket error: " << int(error);
+    connectionFailed(error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::RemoteHostClosedError
+                     || error == QAbstractSocket::HostNotFoundError
+                     || error == QAbstractSocket::SslHandshakeFailedError);
+}
+
+void COMGUISES::connectionFailed(bool unreachable)
+{
     d->loginGuardTimer->stop();
-    const bool unreachable = error == QAbstractSocket::ConnectionRefusedError
-                             || error == QAbstractSocket::RemoteHostClosedError
-                             || error == QAbstractSocket::HostNotFoundError
-                             || error == QAbstractSocket::SslHandshakeFailedError;
     if (unreachable && d->state.testFlag(LoggingIn)) {
         d->progressTimer->stop();
         d->state = SessionStates();
@@ -1952,6 +1974,8 @@ void COMGUISES::socketError(QAbstractSocket::SocketError error)
     }
     d->errorDetails.clear();
     if (d->state.testFlag(Recovering)) {
+        // This connection's end is taken care of: its unconnected state that follows is not.
+        d->connectionUp = false;
         SESSIONLOG(INFO) << "Unable to connect to server, restart session recovery.";
         d->recoveryTimer->start();
     }
@@ -2285,15 +2309,7 @@ void COMGUISES::collectPasswordFields(QWidget *display)
 
 QString COMGUISES::maskForLog(const QByteArray &xml) const
 {
-    QString text = ComInternal::maskXmlSecrets(QString::fromUtf8(xml));
-    for (const QString &name : d->passwordFields) {
-        const QString n = QRegularExpression::escape(name);
-        text.replace(QRegularExpression(QStringLiteral("(<%1(\\s[^>]*)?>)[^<]*(</%1>)").arg(n)),
-                     QStringLiteral("\\1****\\3"));
-        text.replace(QRegularExpression(QStringLiteral("(\\b%1\\s*=\\s*\")[^\"]*(\")").arg(n)),
-                     QStringLiteral("\\1****\\2"));
-    }
-    return text;
+    return ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(QString::fromUtf8(xml)), d->passwordFields);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -241,6 +241,9 @@ private:
     void setTransmitting(bool on);
     bool sendPayload(const QByteArray &payload);
     void collectPasswordFields(QWidget *display);
+    // The connection of a logon or a recovery failed or ended (unreachable: refused, closed, no
+    // such host, no TLS) before the host's answer came.
+    void connectionFailed(bool unreachable);
 
     class Private;
     const std::unique_ptr<Private> d;

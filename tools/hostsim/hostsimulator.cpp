@@ -346,16 +346,18 @@ private:
             return;
         }
         bool close = options.closeAfterReply;
+        bool raw = options.rawReplies;
         if (replyResponder) {
             const Reply reply = replyResponder(t);
             answers = reply.payloads;
             close = close || reply.close;
+            raw = raw || reply.raw;
         } else if (responder) {
             answers = responder(t);
         }
         QByteArray bytes;
         for (const QByteArray &answer : qAsConst(answers))
-            bytes += options.rawReplies ? answer : frame(answer, options);
+            bytes += raw ? answer : frame(answer, options);
         if (!bytes.isEmpty() || close)
             write(c, bytes, close);
     }

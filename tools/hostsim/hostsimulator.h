@@ -50,6 +50,7 @@ struct Reply
 {
     QList<QByteArray> payloads;
     bool close = false;
+    bool raw = false; // the payloads are written as they are, without framing
 };
 using ReplyResponder = std::function<Reply(const Telegram &)>;
 

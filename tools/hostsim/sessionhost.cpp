@@ -225,6 +225,15 @@ SessionReply SessionReply::drop()
     return reply;
 }
 
+SessionReply SessionReply::bytes(const QByteArray &bytes, bool close)
+{
+    SessionReply reply;
+    reply.payloads << bytes;
+    reply.close = close;
+    reply.raw = true;
+    return reply;
+}
+
 SessionHost::SessionHost(QObject *parent)
     : QObject(parent)
     , mShared(std::make_shared<Shared>())
@@ -266,6 +275,7 @@ SessionHost::SessionHost(QObject *parent)
                                       Qt::QueuedConnection);
             reply->payloads = answer.payloads;
             reply->close = answer.close;
+            reply->raw = answer.raw;
             return true;
         }
         {
@@ -303,6 +313,7 @@ SessionHost::SessionHost(QObject *parent)
         }
         reply->payloads = answer.payloads;
         reply->close = answer.close;
+        reply->raw = answer.raw;
         return true;
     });
 }

@@ -56,6 +56,7 @@ struct SessionReply
 {
     QList<QByteArray> payloads;
     bool close = false;
+    bool raw = false; // the payloads go out as they are, without a length field
 
     // The short status answer: the code padded to 16 characters, then the message (UTF-8).
     static SessionReply status(const QString &code, const QString &message = QString());
@@ -63,6 +64,8 @@ struct SessionReply
     static SessionReply control(const QString &type, const QString &message = QString());
     static SessionReply silent();
     static SessionReply drop();
+    // Bytes as they stand, a broken frame among them, and the connection closed after them if asked.
+    static SessionReply bytes(const QByteArray &bytes, bool close = false);
 };
 
 // A dynamic display as the host keeps it, and what became of one "DynDisplay" telegram.

@@ -152,6 +152,40 @@ private:
     int mFound = -2; // below every position: not looked for yet
 };
 
+// The first position of a character at or behind a position, for questions that mostly rise:
+// a question behind the last one looks only at what lies between the two, one before it only
+// at what lies between it and the last one.
+class NearestOf
+{
+public:
+    NearestOf(const QString &text, QChar c)
+        : mText(text)
+        , mC(c)
+    {
+    }
+    int from(int at)
+    {
+        if (at < mAt) {
+            const QChar *s = mText.constData();
+            for (int i = at; i < mAt; ++i) {
+                if (s[i] == mC)
+                    return i;
+            }
+            return mFound;
+        }
+        if (mFound != -1 && mFound < at)
+            mFound = mText.indexOf(mC, at);
+        mAt = at;
+        return mFound;
+    }
+
+private:
+    const QString &mText;
+    const QChar mC;
+    int mAt = 0;
+    int mFound = -2; // below every position: not looked for yet
+};
+
 // <NAME [attributes]>value</NAME> (the end tag's name in any case, spaces before its '>'):
 // the value, up to the first '<' behind the start tag, becomes the mask. One pass: a start tag
 // without its '>' or its end tag costs only its own name.
@@ -278,6 +312,91 @@ QString maskSecretAttributes(const QString &text)
     out.append(s + copied, n - copied);
     return out;
 }
+// <NAME>value</NAME> or <NAME attributes>value</NAME> for one field name as it stands (no other
+// case): the value, up to the first '<' behind the start tag, becomes "****" when that '<' opens
+// the end tag. A start tag without its '>' reaches to the next '>'. One pass over the text.
+QString maskFieldElements(const QString &text, const QString &name)
+{
+    const QString open = QLatin1Char('<') + name;
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    const QChar *s = text.constData();
+    const int n = text.size();
+    NearestOf nextClose(text, QLatin1Char('>'));
+    NearestOf nextStart(text, QLatin1Char('<'));
+    QString out;
+    int copied = 0;
+    int from = 0;
+    int at;
+    while ((at = text.indexOf(open, from)) >= 0) {
+        from = at + 1;
+        const int behind = at + open.size();
+        if (behind >= n)
+            break;
+        int tagEnd = -1;
+        if (s[behind] == QLatin1Char('>'))
+            tagEnd = behind;
+        else if (isSpace(s[behind].unicode()))
+            tagEnd = nextClose.from(behind + 1);
+        if (tagEnd < 0)
+            continue;
+        const int valueEnd = nextStart.from(tagEnd + 1);
+        if (valueEnd < 0 || n - valueEnd < close.size()
+            || QStringView(s + valueEnd, close.size()) != QStringView(close))
+            continue;
+        if (out.isNull())
+            out.reserve(n);
+        out.append(s + copied, tagEnd + 1 - copied);
+        out.append(QLatin1String("****"));
+        copied = valueEnd;
+        from = valueEnd + close.size();
+    }
+    if (out.isNull())
+        return text;
+    out.append(s + copied, n - copied);
+    return out;
+}
+
+// NAME="value" for one field name as it stands (spaces around '='), the name beginning where a
+// word begins or ends: the value becomes "****". One pass over the text.
+QString maskFieldAttributes(const QString &text, const QString &name)
+{
+    const QChar *s = text.constData();
+    const int n = text.size();
+    NearestOf nextQuote(text, QLatin1Char('"'));
+    QString out;
+    int copied = 0;
+    int from = 0;
+    int at;
+    while ((at = text.indexOf(name, from)) >= 0) {
+        from = at + 1;
+        const bool before = at > 0 && isWordChar(s[at - 1].unicode());
+        if (before == isWordChar(s[at].unicode()))
+            continue;
+        int i = at + name.size();
+        while (i < n && isSpace(s[i].unicode()))
+            ++i;
+        if (i == n || s[i] != QLatin1Char('='))
+            continue;
+        ++i;
+        while (i < n && isSpace(s[i].unicode()))
+            ++i;
+        if (i == n || s[i] != QLatin1Char('"'))
+            continue;
+        const int valueEnd = nextQuote.from(i + 1);
+        if (valueEnd < 0)
+            continue;
+        if (out.isNull())
+            out.reserve(n);
+        out.append(s + copied, i + 1 - copied);
+        out.append(QLatin1String("****"));
+        copied = valueEnd;
+        from = valueEnd + 1;
+    }
+    if (out.isNull())
+        return text;
+    out.append(s + copied, n - copied);
+    return out;
+}
 } // namespace
 
 bool isLoginHeader(const QString &header, bool *withToken)
@@ -316,6 +435,18 @@ QString maskXmlSecrets(const QString &text)
         && !text.contains(QLatin1String("ticket"), Qt::CaseInsensitive))
         return text;
     return maskSecretAttributes(maskSecretElements(text));
+}
+
+QString maskXmlFields(const QString &text, const QStringList &names)
+{
+    QString masked = text;
+    for (const QString &name : names) {
+        if (name.isEmpty() || !masked.contains(name))
+            continue;
+        masked = maskFieldElements(masked, name);
+        masked = maskFieldAttributes(masked, name);
+    }
+    return masked;
 }
 
 } // namespace ComInternal

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTextCodec;
 
@@ -22,5 +23,10 @@ DURAVO_EXPORT void maskLoginTelegram(QByteArray &telegram, int payloadOffset, bo
 
 // Replaces the values of elements and attributes named like PASS, PWD, TOKEN or TICKET.
 DURAVO_EXPORT QString maskXmlSecrets(const QString &text);
+
+// Replaces with "****" the values of the fields of these names, each name as it stands (the
+// password fields of a display): <NAME>value</NAME>, also with attributes in the start tag, and
+// NAME="value". The names are taken one after the other, in time linear in the text.
+DURAVO_EXPORT QString maskXmlFields(const QString &text, const QStringList &names);
 
 } // namespace ComInternal

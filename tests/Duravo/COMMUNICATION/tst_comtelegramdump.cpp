@@ -1,5 +1,6 @@
 // The secrets of a logged reply or telegram: the values of elements and attributes named like
-// passwords, tokens or tickets masked, everything else kept as it came, in time linear in the text.
+// passwords, tokens or tickets and of a display's password fields masked, everything else kept as
+// it came, in time linear in the text.
 
 #include "comtelegramdump.h"
 
@@ -16,6 +17,8 @@ class tst_COMTelegramDump : public QObject
 private slots:
     void masksSecrets_data();
     void masksSecrets();
+    void masksFields_data();
+    void masksFields();
     void maskingTimeGrowsWithTheText_data();
     void maskingTimeGrowsWithTheText();
 };
@@ -24,9 +27,9 @@ namespace {
 
 // What a host sent in the DataOut of a reply without a style sheet, or of a display telegram that
 // could not be transformed: a start tag of a secret written over and over without its '>'.
-QString openTags(int count)
+QString openTags(int count, const QString &name = QStringLiteral("PASS"))
 {
-    return QStringLiteral("<PASS ").repeated(count);
+    return (QLatin1Char('<') + name + QLatin1Char(' ')).repeated(count);
 }
 
 QString replyWith(const QString &dataOut)
@@ -41,6 +44,8 @@ QString telegramWith(const QString &dataOut)
 
 // 128 KB of such text, as the host sent it.
 constexpr int kOpenTags = 21843;
+// 120 KB of the start tags of a display's password field "PIN".
+constexpr int kOpenFieldTags = 24000;
 
 qint64 threadCpuNs()
 {
@@ -115,26 +120,108 @@ void tst_COMTelegramDump::masksSecrets()
     }
 }
 
+// The values of a display's password fields, named as they stand: their elements, also with
+// attributes in the start tag, and their attributes in double quotes.
+void tst_COMTelegramDump::masksFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("shown");
+
+    const QStringList pin{QStringLiteral("PIN")};
+    QTest::newRow("a field's element and attribute")
+        << "<FMT><PIN>1234</PIN><USER>anna</USER><X PIN=\"5678\"/></FMT>" << pin
+        << "<FMT><PIN>****</PIN><USER>anna</USER><X PIN=\"****\"/></FMT>";
+    QTest::newRow("the name as it stands: another case is another field")
+        << "<pin>1</pin><Pin>2</Pin><X pin=\"3\"/>" << pin << "<pin>1</pin><Pin>2</Pin><X pin=\"3\"/>";
+    QTest::newRow("a start tag with attributes, an empty value")
+        << "<PIN kind=\"x\" n='1'>1</PIN><PIN></PIN>" << pin << "<PIN kind=\"x\" n='1'>****</PIN><PIN>****</PIN>";
+    QTest::newRow("spaces around the equals sign; single quotes are left")
+        << "<X PIN = \"a b\" y='1'/><Y PIN\n=\t\"c\"/><Z PIN='d'/>" << pin
+        << "<X PIN = \"****\" y='1'/><Y PIN\n=\t\"****\"/><Z PIN='d'/>";
+    QTest::newRow("the value up to the first '<' only: markup in it leaves it")
+        << "<PIN>a<!-- b --></PIN><PIN>c</PIN>" << pin << "<PIN>a<!-- b --></PIN><PIN>****</PIN>";
+    QTest::newRow("an end tag in another case or with spaces before its '>' leaves the value")
+        << "<PIN>a</pin><PIN>b</PIN ><PIN>c</PIN>" << pin << "<PIN>a</pin><PIN>b</PIN ><PIN>****</PIN>";
+    QTest::newRow("a longer name is another field")
+        << "<PIN2>a</PIN2><X PIN2=\"b\" XPIN=\"c\" PIN_X=\"d\"/>" << pin
+        << "<PIN2>a</PIN2><X PIN2=\"b\" XPIN=\"c\" PIN_X=\"d\"/>";
+    QTest::newRow("an attribute's name begins where a word begins")
+        << "<X data-PIN=\"e\" a.PIN=\"f\"/>" << pin << "<X data-PIN=\"****\" a.PIN=\"****\"/>";
+    QTest::newRow("a start tag without its end reaches to the next '>'")
+        << "<PIN x<PIN>y</PIN>" << pin << "<PIN x<PIN>****</PIN>";
+    QTest::newRow("an attribute without its closing quote is left")
+        << "<X PIN=\"open><PIN>z</PIN>" << pin << "<X PIN=\"open><PIN>****</PIN>";
+    QTest::newRow("the Kelvin sign is no K in a field's name")
+        << QString::fromUtf8("<\u212aEY>a</KEY><KEY>b</KEY>") << QStringList{QStringLiteral("KEY")}
+        << QString::fromUtf8("<\u212aEY>a</KEY><KEY>****</KEY>");
+    QTest::newRow("a NUL byte and text behind it")
+        << QString::fromUtf8("<A>\0</A><PIN>b</PIN>", 20) << pin << QString::fromUtf8("<A>\0</A><PIN>****</PIN>", 23);
+    QTest::newRow("a surrogate without its partner")
+        << QStringLiteral("<PIN>a</PIN>") + QChar(0xD800) + QStringLiteral("<X PIN=\"b\"/>") << pin
+        << QStringLiteral("<PIN>****</PIN>") + QChar(0xD800) + QStringLiteral("<X PIN=\"****\"/>");
+    QTest::newRow("two fields, one after the other")
+        << "<PIN>1</PIN><TAN>2</TAN><X TAN=\"3\" PIN=\"4\"/>" << QStringList{QStringLiteral("PIN"), QStringLiteral("TAN")}
+        << "<PIN>****</PIN><TAN>****</TAN><X TAN=\"****\" PIN=\"****\"/>";
+    QTest::newRow("a name of characters that mean more in a pattern")
+        << "<a.b>1</a.b><axb>2</axb><X a.b=\"3\" axb=\"4\"/>" << QStringList{QStringLiteral("a.b")}
+        << "<a.b>****</a.b><axb>2</axb><X a.b=\"****\" axb=\"4\"/>";
+    QTest::newRow("a telegram of 120 KB of a field's open start tags")
+        << telegramWith(openTags(kOpenFieldTags, QStringLiteral("PIN"))) << pin
+        << telegramWith(openTags(kOpenFieldTags, QStringLiteral("PIN")));
+    QTest::newRow("a field's open start tags, then its element and attribute")
+        << telegramWith(openTags(kOpenFieldTags, QStringLiteral("PIN")) + QStringLiteral("<PIN>1234</PIN><X PIN=\"5\"/>"))
+        << pin
+        << telegramWith(openTags(kOpenFieldTags, QStringLiteral("PIN")) + QStringLiteral("<PIN>****</PIN><X PIN=\"****\"/>"));
+}
+
+void tst_COMTelegramDump::masksFields()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, shown);
+    const QString masked = ComInternal::maskXmlFields(text, fields);
+    if (masked != shown) {
+        int at = 0;
+        while (at < masked.size() && at < shown.size() && masked.at(at) == shown.at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("differs at %1: \"%2\" instead of \"%3\"")
+                             .arg(at)
+                             .arg(masked.mid(qMax(0, at - 20), 60), shown.mid(qMax(0, at - 20), 60))));
+    }
+}
+
 void tst_COMTelegramDump::maskingTimeGrowsWithTheText_data()
 {
     QTest::addColumn<bool>("telegram");
-    QTest::newRow("a reply without a style sheet") << false;
-    QTest::newRow("a telegram that cannot be transformed") << true;
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a reply without a style sheet") << false << QString();
+    QTest::newRow("a telegram that cannot be transformed") << true << QString();
+    // As the session logs such a telegram: secrets by name, then the display's password fields.
+    QTest::newRow("a telegram with a password field's open start tags") << true << QStringLiteral("PIN");
 }
 
 // Four times the open start tags cost about four times the processor time, not the sixteen of a
-// search that runs to the end of the text at each of them (32 KB 0.27 s, 128 KB 4 s). Each text is
-// masked often enough for the thread's clock to tell.
+// search that runs to the end of the text at each of them (32 KB 0.27 s, 128 KB 4 s; a password
+// field's: 30 KB 0.23 s, 120 KB 3.8 s). Each text is masked often enough for the thread's clock to
+// tell.
 void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
 {
     QFETCH(bool, telegram);
-    const auto text = [&](int count) { return telegram ? telegramWith(openTags(count)) : replyWith(openTags(count)); };
-    const QString small = text(kOpenTags / 4);
-    const QString large = text(kOpenTags);
-    const auto cost = [](const QString &masked, int times) {
+    QFETCH(QString, field);
+    const int count = field.isEmpty() ? kOpenTags : kOpenFieldTags;
+    const QString name = field.isEmpty() ? QStringLiteral("PASS") : field;
+    const auto text = [&](int tags) {
+        return telegram ? telegramWith(openTags(tags, name)) : replyWith(openTags(tags, name));
+    };
+    const QString small = text(count / 4);
+    const QString large = text(count);
+    const QStringList fields = field.isEmpty() ? QStringList() : QStringList{field};
+    const auto cost = [&fields](const QString &masked, int times) {
         const qint64 start = threadCpuNs();
         for (int i = 0; i < times; ++i) {
-            if (ComInternal::maskXmlSecrets(masked).size() != masked.size())
+            const QString secretsMasked = ComInternal::maskXmlSecrets(masked);
+            if (ComInternal::maskXmlFields(secretsMasked, fields).size() != masked.size())
                 return qint64(-1);
         }
         return threadCpuNs() - start;
@@ -153,7 +240,11 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
         best = qMin(best, double(largeNs) / double(smallNs));
         rounds << QStringLiteral("%1/%2 ms").arg(smallNs / 1e6, 0, 'f', 1).arg(largeNs / 1e6, 0, 'f', 1);
     }
-    const QString said = QStringLiteral("%1 times 32 KB/128 KB: %2 of processor time").arg(times).arg(rounds.join(QLatin1String(", ")));
+    const QString said = QStringLiteral("%1 times %2 KB/%3 KB: %4 of processor time")
+                             .arg(times)
+                             .arg(small.size() / 1024)
+                             .arg(large.size() / 1024)
+                             .arg(rounds.join(QLatin1String(", ")));
     QVERIFY2(best <= 6, qPrintable(said));
     qInfo("%s", qPrintable(said));
 }

@@ -49,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QToolBar>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -177,6 +178,8 @@ private slots:
     void connectionDroppedMidRequestResendsAfterRecovery();
     void sendGuardStartsRecoveryAndTheHostShowsTheNextDisplay();
     void connectionErrorDuringLoginStartsAgain();
+    void droppedConnectionEndsTheLoginAtOnce_data();
+    void droppedConnectionEndsTheLoginAtOnce();
     void killTimerAndFatalError();
     void recoveryRejectedEndsTheInstance();
     void returnDataDocument();
@@ -341,6 +344,9 @@ void tst_HostDialogue::statusAnswersOfALogin_data()
     QTest::newRow("RECOERROR replaces it") << "RECOERROR12" << true << message;
     QTest::newRow("a NUL byte in the message is kept with what follows it")
         << "AUTH_FAIL" << true << QStringLiteral("Nachricht") + QChar(0) + QStringLiteral(" für dich");
+    // Read with all its bytes the code is no "AUTH_MAXSES": the channel is not kept.
+    QTest::newRow("a NUL byte in the code is kept with what follows it")
+        << QStringLiteral("AUTH_MAXSES") + QChar(0) + QStringLiteral("X") << true << message;
 }
 
 void tst_HostDialogue::statusAnswersOfALogin()
@@ -1539,6 +1545,12 @@ void tst_HostDialogue::secretsAreMaskedInLogTexts()
     const QString text = session->maskForLog("<ROOT><DataIn><FMT><PASSWORD>geheim1</PASSWORD><USER>anna</USER></FMT></DataIn></ROOT>");
     QVERIFY(!text.contains(QStringLiteral("geheim1")));
     QVERIFY(text.contains(QStringLiteral("anna")));
+    // A field of the display that hides its input is masked by its name, whatever the name says.
+    mHost.setLoginAnswers({SessionReply::display(displayXml(
+        QStringLiteral("PW1"), QStringLiteral("F"), QString(), QStringLiteral("<LineEdit Name=\"PIN\" ft=\"10\" sz=\"8\" pwd=\"1\"/>")))});
+    ESTABLISH(session);
+    QCOMPARE(session->maskForLog("<ROOT><PIN>1234</PIN><X PIN=\"5678\"/><USER>anna</USER></ROOT>"),
+             QStringLiteral("<ROOT><PIN>****</PIN><X PIN=\"****\"/><USER>anna</USER></ROOT>"));
 }
 
 void tst_HostDialogue::parseErrorIsReported()
@@ -1649,6 +1661,75 @@ void tst_HostDialogue::connectionErrorDuringLoginStartsAgain()
     mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), port);
     QCOMPARE(session->getSessionState(), COMGUISES::SessionStates());
     QCOMPARE(session->getLastHostMessage(), QStringLiteral("KRT2048"));
+}
+
+// The answer to a login that the session cannot frame: the host closes the connection in the
+// middle of a telegram, or the session drops it itself over a length it will not take. Either
+// way the login (or the recovery's re-login) ends at once, long before its guard would end it.
+void tst_HostDialogue::droppedConnectionEndsTheLoginAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("hostCloses");
+    QTest::addColumn<bool>("recovery");
+    const auto length = [](quint32 value) {
+        QByteArray field(4, '\0');
+        qToBigEndian(value, reinterpret_cast<uchar *>(field.data()));
+        return field;
+    };
+    const QByteArray twenty("<SubDisplay dds=\"A\" ");
+    // "<?xml" read as the whole telegram, " ver" as the next length: above the bound.
+    const QByteArray shortThenXml = length(5) + SessionHost::displayXml();
+    for (bool recovery : {false, true}) {
+        const char *kind = recovery ? "recovery: " : "login: ";
+        QTest::addRow("%sa length of 1,000, 20 bytes, then the host closes", kind)
+            << length(1000) + twenty.left(20) << true << recovery;
+        QTest::addRow("%sa length of 0x7fffffff", kind) << length(0x7fffffff) + twenty << false << recovery;
+        QTest::addRow("%sa short length followed by XML", kind) << shortThenXml << false << recovery;
+    }
+}
+
+void tst_HostDialogue::droppedConnectionEndsTheLoginAtOnce()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, hostCloses);
+    QFETCH(bool, recovery);
+    QVERIFY(SessionHost::displayXml().startsWith("<?xml ver"));
+    const SessionReply broken = SessionReply::bytes(answer, hostCloses);
+    mHost.setLoginAnswers(recovery ? QList<SessionReply>{SessionReply::display(), broken} : QList<SessionReply>{broken});
+    COMGUISES *session = newSession();
+    if (recovery) {
+        ESTABLISH(session);
+        // The login's display is confirmed before the host drops the session.
+        QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+    } else {
+        noLogonDialog(session);
+    }
+    QSignalSpy start(session, &COMGUISES::signalStartSession);
+    QSignalSpy guard(session->getLoginGuardTimer(), &QTimer::timeout);
+    QPointer<COMMultiServer> first = session->getChannel();
+    if (recovery)
+        mHost.dropSessions();
+    else
+        session->slotStartSession();
+    // Ended by the connection's end or, with nothing else, by the guard.
+    const auto ended = [&] {
+        return !guard.isEmpty() || (recovery ? session->getRecoveryTimer()->isActive() : !start.isEmpty());
+    };
+    ZAV_TRY_VERIFY(ended());
+    QVERIFY2(guard.isEmpty(), "the login ended only when its guard ran out");
+    QCOMPARE(mHost.loginCount(), recovery ? 2 : 1);
+    if (recovery) {
+        // Tried again when the recovery timer fires, as after any connection error.
+        QVERIFY(session->getSessionState().testFlag(COMGUISES::Recovering));
+        QCOMPARE(start.size(), 0);
+    } else {
+        // As a refused connection: idle, a new channel and the logon again with "KRT2048".
+        QCOMPARE(start.size(), 1);
+        QCOMPARE(session->getSessionState(), COMGUISES::SessionStates());
+        QCOMPARE(session->getLastHostMessage(), QStringLiteral("KRT2048"));
+        QVERIFY(session->getChannel() != first.data());
+    }
+    QVERIFY(!session->getLoginGuardTimer()->isActive());
 }
 
 void tst_HostDialogue::killTimerAndFatalError()
