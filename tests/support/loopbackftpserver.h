@@ -3,6 +3,8 @@
 // long as the object lives. Tests of FTP uploads start one each. Its log (stderr) tells when a
 // client's session has ended.
 
+#include "testsupport.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -100,8 +102,6 @@ server.serve_forever()
     quint16 port = 0;
 
 private:
-    static constexpr int kHangBoundMs = 240000;
-
     bool fail(const QString &what)
     {
         mError = what.toUtf8();

@@ -10,6 +10,16 @@
 
 namespace ZavTest {
 
+int hangBoundMs()
+{
+    static const int bound = [] {
+        bool ok = false;
+        const int fromEnvironment = qEnvironmentVariableIntValue("ZAV_HANG_BOUND_MS", &ok);
+        return ok && fromEnvironment > 0 ? fromEnvironment : kHangBoundMs;
+    }();
+    return bound;
+}
+
 FakeClock::FakeClock(const QDateTime &start) : mNow(start)
 {
     ZAVClock::setDateTimeSource([this] { return mNow; });

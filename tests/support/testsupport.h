@@ -12,9 +12,15 @@ class QProcess;
 namespace ZavTest {
 
 // What a wait for an event that must come allows before the test gives up: no measure of speed,
-// only an end to a hang, far beyond what the event takes on a machine of any load (the test's own
-// time-out in CTest is the guard behind it).
-constexpr int kHangBoundMs = 240000;
+// only an end to a hang, far beyond what the event takes on a machine of any load. It stays well
+// below Qt Test's watchdog of a test function (300 s) and CTest's bound of a test program (300 s
+// unless its registration says more), so that a failing wait reports its condition itself and
+// the program goes on with its next function.
+constexpr int kHangBoundMs = 90000;
+
+// The bound of a wait, ZAV_HANG_BOUND_MS from the environment where it is set (a test of the
+// waits themselves), else kHangBoundMs.
+int hangBoundMs();
 
 // A clock the test moves by hand; installed into ZAVClock while the object lives.
 class FakeClock
@@ -62,6 +68,18 @@ ChildTest awaitChildTest(QProcess &child, int timeoutMs);
 } // namespace ZavTest
 
 // A condition the test waits for while the event loop runs: it passes as soon as the condition
-// holds, the bound above only ends a hang.
-#define ZAV_TRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ZavTest::kHangBoundMs)
-#define ZAV_TRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, ZavTest::kHangBoundMs)
+// holds, the bound above only ends a hang. A failing wait gives up once, after the bound (Qt's
+// QTRY_ macros wait twice as long again before they report), and names its condition.
+#define ZAV_TRY_VERIFY(expr) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool(expr); }, ZavTest::hangBoundMs())) \
+            QVERIFY2(expr, qPrintable(QStringLiteral("Still not so after %1 ms: %2") \
+                                          .arg(ZavTest::hangBoundMs()).arg(QLatin1String(#expr)))); \
+    } while (false)
+
+#define ZAV_TRY_COMPARE(actual, expected) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool((actual) == (expected)); }, ZavTest::hangBoundMs())) \
+            qWarning("Still not equal after %d ms: %s and %s", ZavTest::hangBoundMs(), #actual, #expected); \
+        QCOMPARE(actual, expected); \
+    } while (false)
