@@ -713,6 +713,8 @@ void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal_data()
     row("the right password begun 0.18 s after a refusal at 20 ms, 0.64 s a key, the Enter after 0.95 s, each held "
         "0.3 s and repeated after 0.25 s",
         20, demo, {200, 840, 1480, 2120, 3070}, false, 1, "demo", 300, 250);
+    row("2 pressed before a refusal at 20 ms and held 0.6 s, the password 0.7 s after its release, 700 ms a key", 20,
+        QStringLiteral("2demo\r"), {10, 1300, 2000, 2700, 3400, 4100}, false, 1, "demo", 600);
     row("a user who reads the refusal for 0.6 s and then types 640 ms a key, each held 0.3 s: taken whole", 30, demo,
         every(630, 640, 5), true, 1, "demo", 300);
 }
