@@ -1353,7 +1353,7 @@ void tst_DemoPrograms::sessionLogonRefusedTypedAhead()
             // The user types the right password now, once the refusal was read: stamped after a
             // pause behind the keys typed ahead, whose burst the question does not take.
             auto *logon = qobject_cast<LogonDialog *>(dialog);
-            const unsigned long typed = logon->askedAt() + LogonDialog::kTypingInterval + 1;
+            const unsigned long typed = logon->askedAt() + LogonDialog::kPauseAfterDroppedKeys + 1;
             if (password)
                 password->setFocus();
             for (const auto &key : {d, e, m, o, enter}) {

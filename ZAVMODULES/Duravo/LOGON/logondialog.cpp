@@ -281,9 +281,15 @@ void LogonDialog::endAsking()
 // a refusal, the keys of the question's first moment (kSeeingMoment, no longer than a reaction to
 // something new on the screen) count as typed before it. Half a second between two keys: the
 // practised typist's 80 to 200 ms a key and a slow one's stay within it, and someone who read the
-// question and then begins to type has paused longer. The window system's clock decides, as it
-// stamps the keys when they are typed, however late the program reads them. The Escape key is the
-// exception: it still cancels, as it does while the logon runs.
+// question and then begins to type has paused longer. Once a key was dropped, though, a slow typist
+// going on at 0.6 to 0.9 s a key would have the rest of the password taken without its first keys:
+// from then on the pause that begins an answer is a second (kPauseAfterDroppedKeys), and an Enter
+// typed on goes with the keys before it, so that nothing is sent and nobody is told to fill in
+// fields whose keys the dialog threw away. A pause is a time with no key down: it is counted from
+// the last key event, a press or a release, so a key held across the refusal or held long by a
+// slow typist (a press and its auto-repeats) is part of the burst. The window system's clock
+// decides, as it stamps the keys when they are typed, however late the program reads them. The
+// Escape key is the exception: it still cancels, as it does while the logon runs.
 void LogonDialog::watchTypedKeys()
 {
     installEventFilter(this);
@@ -298,22 +304,24 @@ bool LogonDialog::typedAhead(const QKeyEvent *key)
     if (stamp == 0)
         return false;
     const bool press = key->type() != QEvent::KeyRelease;
-    if (!askLoop || !droppingTypedAhead) {
-        // The latest key the dialog was given (the Enter that sent the logon, the keys typed while
-        // it ran): the next question's first keys may go on from it in one burst.
-        if (press && (lastKeyAt == 0 || msAfter(stamp, lastKeyAt) > 0))
-            lastKeyAt = stamp;
+    // The pause before this key event since the last one, a press or a release: the latest key the
+    // dialog was given (the Enter that sent the logon, the keys typed while it ran, a key held down)
+    // may be followed by the next question's first keys in one burst. The same event comes here
+    // once for each widget it passes and as a shortcut override before its press: no pause then.
+    const bool first = lastKeyEventAt == 0;
+    const qint32 pause = first ? 0 : msAfter(stamp, lastKeyEventAt);
+    if (first || pause > 0)
+        lastKeyEventAt = stamp;
+    if (!askLoop || !droppingTypedAhead)
         return false;
-    }
     // The release of a key that went, or of one typed before the question.
     if (!press)
         return true;
-    const bool beforeQuestion = stampedBy(stamp, keysSeenAfter);
-    const bool sameBurst = lastKeyAt != 0 && msAfter(stamp, lastKeyAt) < kTypingInterval;
-    if (lastKeyAt == 0 || msAfter(stamp, lastKeyAt) > 0)
-        lastKeyAt = stamp;
-    if (beforeQuestion || sameBurst)
+    const int pauseNeeded = keysDropped ? kPauseAfterDroppedKeys : kTypingInterval;
+    if (stampedBy(stamp, keysSeenAfter) || (!first && pause < pauseNeeded)) {
+        keysDropped = true;
         return true;
+    }
     droppingTypedAhead = false;
     return false;
 }
@@ -340,11 +348,10 @@ bool LogonDialog::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Escape && typedAhead(key)) {
-            // An overridden shortcut lets the key come as a key press, which goes here too.
-            if (type == QEvent::KeyPress && !keysDropped) {
-                keysDropped = true;
+            // An overridden shortcut lets the key come as a key press, which goes here too. The
+            // note stands until a key is taken, whatever else the error line said meanwhile.
+            if (type == QEvent::KeyPress && keysDropped)
                 sayKeysNotTaken();
-            }
             event->accept();
             return true;
         }

@@ -15,8 +15,9 @@
 // dialog began to ask (delivered late, after a refusal that came at once) never go into it, nor do
 // the keys typed on in the same burst: they were typed ahead for what comes after a logon, or are
 // a password begun before its question could be read, whose later keys alone would make a wrong
-// one. The first key after a pause is taken, with all that follow; the error line says when keys
-// were not taken.
+// one. Once a key was not taken, the keys typed on go with it until the user has paused for about
+// a second, however slowly they come (an Enter among them neither sends nor complains). The first
+// key after a pause is taken, with all that follow; the error line says when keys were not taken.
 
 #include "duravo_export.h"
 
@@ -81,6 +82,10 @@ public:
     // How long after a question that follows a refusal a key cannot be an answer to it (nobody
     // has read the refusal yet): such a key counts as typed before the question.
     static constexpr int kSeeingMoment = 250;
+    // Once keys of the question were not taken, the pause, in ms of the window system's clock, with
+    // no key down that the next key must follow to begin the answer: the keys of a slow typist
+    // (one a second or faster) are no fresh answer, and a password whose first keys went is none.
+    static constexpr int kPauseAfterDroppedKeys = 1000;
 
     // Asked when the user closes the window: true lets it close. The default is a question box;
     // tests install an answer. An empty function restores the question box.
@@ -147,11 +152,12 @@ private:
     unsigned long askedSince = 0;
     // Keys stamped at or before this time were typed before the question could be seen.
     unsigned long keysSeenAfter = 0;
-    // The stamp of the last key press the dialog was given (asking or not); 0 for none.
-    unsigned long lastKeyAt = 0;
+    // The stamp of the last key event, press or release, the dialog was given (asking or not): a key
+    // held down is no pause. 0 for none.
+    unsigned long lastKeyEventAt = 0;
     // True while the keys of the question belong to the burst typed ahead of it.
     bool droppingTypedAhead = false;
-    // True once keys of the question were not taken.
+    // True once a key press of the question was not taken.
     bool keysDropped = false;
     // The texts of the input fields when the page was accepted.
     QStringList answer;

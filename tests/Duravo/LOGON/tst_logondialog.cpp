@@ -428,19 +428,29 @@ void queueKeys(QWindow *window, const QList<QPair<Qt::Key, QString>> &keys)
     }
 }
 
-// The same, stamped by the window system at the given time.
-void queueKeysAt(QWindow *window, unsigned long stamp, const QList<QPair<Qt::Key, QString>> &keys)
+// The same, stamped by the window system at the given time: each key pressed then, released hold
+// ms later, and where repeatAfter is shorter than hold, repeated by the window system after that
+// long (the release and press of an auto-repeated key, as X delivers them).
+void queueKeysAt(QWindow *window, unsigned long stamp, const QList<QPair<Qt::Key, QString>> &keys, int hold = 0,
+                 int repeatAfter = 0)
 {
     for (const auto &key : keys) {
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
             window, stamp, QEvent::KeyPress, key.first, Qt::NoModifier, key.second);
+        if (repeatAfter > 0 && repeatAfter < hold) {
+            for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress})
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                    window, stamp + repeatAfter, type, key.first, Qt::NoModifier, key.second, true);
+        }
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, stamp, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
+            window, stamp + hold, QEvent::KeyRelease, key.first, Qt::NoModifier, key.second);
     }
 }
 
-// The text typed key by key, each key at its own time (ms after base): "\r" is Enter, "\x1b" Escape.
-void typeAt(QWindow *window, unsigned long base, const QString &text, const QList<int> &times)
+// The text typed key by key, each key pressed at its own time (ms after base) and held as
+// queueKeysAt holds it: "\r" is Enter, "\x1b" Escape.
+void typeAt(QWindow *window, unsigned long base, const QString &text, const QList<int> &times, int hold = 0,
+            int repeatAfter = 0)
 {
     QCOMPARE(times.size(), text.size());
     for (int i = 0; i < text.size(); ++i) {
@@ -454,7 +464,7 @@ void typeAt(QWindow *window, unsigned long base, const QString &text, const QLis
             key = Qt::Key(Qt::Key_0 + c.digitValue());
         else
             key = Qt::Key(Qt::Key_A + (c.toLatin1() - 'a'));
-        queueKeysAt(window, base + times.at(i), {{key, QString(c)}});
+        queueKeysAt(window, base + times.at(i), {{key, QString(c)}}, hold, repeatAfter);
     }
 }
 
@@ -559,7 +569,7 @@ void tst_LogonDialog::keysTypedBeforeAskingAgain()
                 [&] {
                     passwordSeen = edit("lineStdPassword")->text();
                     // Typed once the dialog asks and the user has read the refusal.
-                    queueKeysAt(dialog->windowHandle(), dialog->askedAt() + LogonDialog::kTypingInterval + 1,
+                    queueKeysAt(dialog->windowHandle(), dialog->askedAt() + LogonDialog::kPauseAfterDroppedKeys + 1,
                                 {n, e, w, enter});
                 });
     QCOMPARE(dialog->requestLogonData(user, password, state, message, QStringList()), 1);
@@ -633,7 +643,7 @@ void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal()
                     typedAhead = edit("lineStdPassword")->text();
                     // The user's own answer, typed once the refusal was read, after a pause.
                     if (dialog->isAsking())
-                        queueKeysAt(window, asked + second + LogonDialog::kTypingInterval, {n, e, w, enter});
+                        queueKeysAt(window, asked + second + LogonDialog::kPauseAfterDroppedKeys, {n, e, w, enter});
                 });
     QCOMPARE(dialog->requestLogonData(user, typed, state, message, QStringList()), 1);
     QVERIFY(driver.done());
@@ -647,37 +657,66 @@ void tst_LogonDialog::keysOfTheFirstMomentAfterARefusal()
 // question asked at the refusal, the times counted from that Enter. A burst of keys that began
 // before the question could be seen never goes into it, not even its later keys (no logon with
 // "o" or "78" as its password): the error line says so, and the password typed after a pause makes
-// the logon. A burst begun after a pause is taken whole; Escape still cancels.
+// the logon. A burst begun after a pause is taken whole; Escape still cancels. Once a key went, a
+// slow typist's next keys go with it, however slowly they come within a second of the last key
+// (no logon with "emo"), with each key held down (the pause counts from its release) and with
+// the window system's auto-repeat of a held key; the Enter among them neither sends nor says that
+// the fields are empty, and the note stays.
 void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal_data()
 {
     QTest::addColumn<int>("refusal");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<int>("hold");
+    QTest::addColumn<int>("repeatAfter");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("password");
     const QString demo = QStringLiteral("demo\r");
-    QTest::newRow("the right password begun 0.15 s after a refusal at 20 ms, 120 ms a key")
-        << 20 << demo << every(170, 120, 5) << false << 1 << "demo";
-    QTest::newRow("the right password begun 0.3 s after a refusal at 20 ms, 120 ms a key")
-        << 20 << demo << every(320, 120, 5) << false << 1 << "demo";
-    QTest::newRow("the right password begun 0.15 s after a refusal at 150 ms, 120 ms a key")
-        << 150 << demo << every(300, 120, 5) << false << 1 << "demo";
-    QTest::newRow("the right password begun 0.3 s after a refusal at 250 ms, after a pause: taken whole")
-        << 250 << demo << every(550, 120, 5) << true << 1 << "demo";
-    QTest::newRow("2 Enter 4711 Enter typed ahead at 100 to 150 ms a key, refused at 30 ms")
-        << 30 << QStringLiteral("2\r4711\r") << QList<int>{100, 250, 350, 500, 600, 750, 850} << false << 1
-        << "demo";
-    QTest::newRow("12345678 Enter typed ahead at 80 ms a key, refused at 30 ms")
-        << 30 << QStringLiteral("12345678\r") << every(80, 80, 9) << false << 1 << "demo";
-    QTest::newRow("a user who reads the refusal for 0.6 s and then types: taken whole")
-        << 30 << demo << every(630, 120, 5) << true << 1 << "demo";
-    QTest::newRow("Escape typed on in a burst still cancels")
-        << 30 << QStringLiteral("2\x1b") << QList<int>{100, 200} << false << 0 << QString();
-    QTest::newRow("refused within 1 ms, 2 Enter typed on 10 ms a key")
-        << 1 << QStringLiteral("2\r") << QList<int>{10, 20} << false << 1 << "demo";
-    QTest::newRow("2 Enter typed after a pause, in the first moment of a late refusal")
-        << 700 << QStringLiteral("2\r") << QList<int>{710, 820} << false << 1 << "demo";
+    auto row = [](const char *name, int refusal, const QString &typed, const QList<int> &times, bool taken,
+                  int result, const QString &password, int hold = 0, int repeatAfter = 0) {
+        QTest::newRow(name) << refusal << typed << times << hold << repeatAfter << taken << result << password;
+    };
+    row("the right password begun 0.15 s after a refusal at 20 ms, 120 ms a key", 20, demo, every(170, 120, 5),
+        false, 1, "demo");
+    row("the right password begun 0.3 s after a refusal at 20 ms, 120 ms a key", 20, demo, every(320, 120, 5),
+        false, 1, "demo");
+    row("the right password begun 0.15 s after a refusal at 150 ms, 120 ms a key", 150, demo, every(300, 120, 5),
+        false, 1, "demo");
+    row("the right password begun 0.3 s after a refusal at 250 ms, after a pause: taken whole", 250, demo,
+        every(550, 120, 5), true, 1, "demo");
+    row("2 Enter 4711 Enter typed ahead at 100 to 150 ms a key, refused at 30 ms", 30, QStringLiteral("2\r4711\r"),
+        {100, 250, 350, 500, 600, 750, 850}, false, 1, "demo");
+    row("12345678 Enter typed ahead at 80 ms a key, refused at 30 ms", 30, QStringLiteral("12345678\r"),
+        every(80, 80, 9), false, 1, "demo");
+    row("a user who reads the refusal for 0.6 s and then types: taken whole", 30, demo, every(630, 120, 5), true, 1,
+        "demo");
+    row("Escape typed on in a burst still cancels", 30, QStringLiteral("2\x1b"), {100, 200}, false, 0, QString());
+    row("refused within 1 ms, 2 Enter typed on 10 ms a key", 1, QStringLiteral("2\r"), {10, 20}, false, 1, "demo");
+    row("2 Enter typed after a pause, in the first moment of a late refusal", 700, QStringLiteral("2\r"), {710, 820},
+        false, 1, "demo");
+    // A slow typist, the first key in the refusal's first moment.
+    row("the right password begun 0.16 s after a refusal at 20 ms, 600 ms a key", 20, demo, every(180, 600, 5), false,
+        1, "demo");
+    row("the right password begun 0.18 s after a refusal at 20 ms, 640 ms a key", 20, demo, every(200, 640, 5), false,
+        1, "demo");
+    row("the right password begun 0.2 s after a refusal at 20 ms, 900 ms a key", 20, demo, every(220, 900, 5), false,
+        1, "demo");
+    row("the right password begun 0.16 s after a refusal at 20 ms, 600 ms a key, each held 0.3 s", 20, demo,
+        every(180, 600, 5), false, 1, "demo", 300);
+    row("the right password begun 0.18 s after a refusal at 20 ms, 640 ms a key, each held 0.3 s", 20, demo,
+        every(200, 640, 5), false, 1, "demo", 300);
+    row("the right password begun 0.2 s after a refusal at 20 ms, 900 ms a key, each held 0.3 s", 20, demo,
+        every(220, 900, 5), false, 1, "demo", 300);
+    row("the right password begun 0.18 s after a refusal at 20 ms, 1.2 s a key, each held 0.4 s", 20, demo,
+        every(200, 1200, 5), false, 1, "demo", 400);
+    row("the right password begun 0.18 s after a refusal at 20 ms, 0.64 s a key, the Enter after 0.95 s, each held "
+        "0.3 s and repeated after 0.25 s",
+        20, demo, {200, 840, 1480, 2120, 3070}, false, 1, "demo", 300, 250);
+    row("2 pressed before a refusal at 20 ms and held 0.6 s, the password 0.7 s after its release, 700 ms a key", 20,
+        QStringLiteral("2demo\r"), {10, 1300, 2000, 2700, 3400, 4100}, false, 1, "demo", 600);
+    row("a user who reads the refusal for 0.6 s and then types 640 ms a key, each held 0.3 s: taken whole", 30, demo,
+        every(630, 640, 5), true, 1, "demo", 300);
 }
 
 void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal()
@@ -685,6 +724,8 @@ void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal()
     QFETCH(int, refusal);
     QFETCH(QString, typed);
     QFETCH(QList<int>, times);
+    QFETCH(int, hold);
+    QFETCH(int, repeatAfter);
     QFETCH(bool, taken);
     QFETCH(int, result);
     QFETCH(QString, password);
@@ -713,18 +754,21 @@ void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal()
     QSignalSpy accepted(dialog.get(), &QDialog::accepted);
     QString fieldAfterTheKeys = QStringLiteral("(not asked)");
     QString lineAfterTheKeys;
+    int acceptedAfterTheKeys = -1;
     Driver driver;
     driver.when([this] { return isModal() && QWindowSystemInterface::windowSystemEventsQueued() == 0; },
                 [&] {
                     QCOMPARE(dialog->askedAt(), now);
                     QWindow *window = dialog->windowHandle();
-                    typeAt(window, enterAt, typed, times);
+                    typeAt(window, enterAt, typed, times, hold, repeatAfter);
                     QVERIFY(QTest::qWaitFor([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }, 20000));
                     fieldAfterTheKeys = edit("lineStdPassword")->text();
                     lineAfterTheKeys = error();
+                    acceptedAfterTheKeys = accepted.count();
                     // The user reads the error line and types the password, after a pause.
                     if (dialog->isAsking())
-                        typeAt(window, enterAt + times.last() + 1000, QStringLiteral("demo\r"), every(0, 120, 5));
+                        typeAt(window, enterAt + times.last() + hold + LogonDialog::kPauseAfterDroppedKeys,
+                               QStringLiteral("demo\r"), every(0, 120, 5));
                 });
     const int answered = dialog->requestLogonData(user, sent, state, message, QStringList());
     QVERIFY(driver.done());
@@ -734,8 +778,11 @@ void tst_LogonDialog::aBurstTypedOnIntoTheQuestionAfterARefusal()
         QCOMPARE(sent, password);
         QCOMPARE(user, QStringLiteral("demo"));
     }
+    // Nothing sent by the keys typed on, and no complaint about empty fields.
+    QCOMPARE(acceptedAfterTheKeys, taken ? 1 : 0);
     QCOMPARE(fieldAfterTheKeys, taken ? QStringLiteral("demo") : QString());
     QVERIFY2(lineAfterTheKeys.startsWith(QLatin1String("User or password wrong")), qPrintable(lineAfterTheKeys));
+    QVERIFY2(!lineAfterTheKeys.contains(QLatin1String("PGM2408")), qPrintable(lineAfterTheKeys));
     QCOMPARE(lineAfterTheKeys.contains(notice), !taken);
 }
 
@@ -826,7 +873,7 @@ void tst_LogonDialog::refusedAtOnceTypedThroughTheXServer()
             const unsigned long time = serverTime();
             if (typistEnded == 0)
                 typistEnded = time;
-            return time - typistEnded > unsigned(LogonDialog::kTypingInterval)
+            return time - typistEnded > unsigned(LogonDialog::kPauseAfterDroppedKeys)
                    && time - dialog->askedAt() > unsigned(LogonDialog::kSeeingMoment);
         },
                     [&] {

@@ -415,7 +415,8 @@ void tst_TLSPlugin::keysTypedAheadIntoTheQuestionAfterARefusal()
             type(dialog->windowHandle(), again + 9, {Key{Qt::Key_2, QStringLiteral("2")}});
             type(dialog->windowHandle(), again + 19, {enter});
             // The user's answer once the refusal was read, after a pause.
-            type(dialog->windowHandle(), again + 19 + LogonDialog::kTypingInterval + 1, word(QStringLiteral("right")) << enter);
+            type(dialog->windowHandle(), again + 19 + LogonDialog::kPauseAfterDroppedKeys + 1,
+                 word(QStringLiteral("right")) << enter);
         } else if (asked == 2 && dialog->askedAt() != secondAsked) {
             // Asked a third time: the user gives up.
             asked = 3;
