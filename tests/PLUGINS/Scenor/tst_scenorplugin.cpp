@@ -284,7 +284,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
     QPointer<QWidget> main;
     QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
     QStatusBar *bar = nullptr;
-    auto barOfTheDisplay = [&main, &bar]() {
+    auto barOfTheDisplay = [&main, &bar, &company]() {
         bar = nullptr;
         for (QStatusBar *each : main->findChildren<QStatusBar *>()) {
             if (each->isVisible() && each->findChild<QLabel *>(QStringLiteral("CompanyLabel"), Qt::FindDirectChildrenOnly))

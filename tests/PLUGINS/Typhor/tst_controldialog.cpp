@@ -395,7 +395,7 @@ void tst_ControlDialog::infoReadableAtTheLeastSize()
     QVERIFY(base.isValid());
     const QString folder = base.path() + QLatin1Char('/') + subFolder;
     QVERIFY(QDir().mkpath(folder));
-    mConfig.instance()->setValue(QStringLiteral("CpyToDir"), folder);
+    mConfig.instance()->setDefaultValue(QStringLiteral("CpyToDir"), folder);
     QCOMPARE(TyphorCTRL::copyToFolderText(), folder);
     auto list = makeThread(0, false);
     ControlDialog window(QStringLiteral("A"), list.get());
