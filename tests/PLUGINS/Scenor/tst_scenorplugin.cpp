@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -273,6 +274,14 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
     QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    // The window ends with the session, also after a failed check, so that the next row finds
+    // its own.
+    auto end = qScopeGuard([&session] {
+        if (session)
+            session->shutdown();
+        QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                        20000);
+    });
     QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
     // The demo host's main menu header.
     mHost.sendToSessions(ScreenHost::document(
@@ -358,7 +367,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
         }
     }
     QCOMPARE(shortened > 0, !room);
-    // The window ends with the session.
+    end.dismiss();
     session->shutdown();
     QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
 }
