@@ -16,6 +16,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -81,13 +84,21 @@ void ControlDialogForm::setupUi(QMainWindow *window)
     horizontalLayout = new QHBoxLayout(centralwidget);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(6, 6, 6, 6);
-    labelInfo = new QLabel(centralwidget);
+    // The info text reads whole at every size: where the window is smaller than the text (its
+    // least size, a folder with a long path), the text scrolls.
+    scrollInfo = new QScrollArea(centralwidget);
+    scrollInfo->setObjectName(QStringLiteral("scrollInfo"));
+    scrollInfo->setFrameShape(QFrame::NoFrame);
+    scrollInfo->setWidgetResizable(true);
+    scrollInfo->setMinimumWidth(200 + scrollInfo->verticalScrollBar()->sizeHint().width());
+    labelInfo = new QLabel;
     labelInfo->setObjectName(QStringLiteral("labelInfo"));
     labelInfo->setMinimumSize(200, 0);
     labelInfo->setTextFormat(Qt::RichText);
     labelInfo->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
     labelInfo->setWordWrap(true);
-    horizontalLayout->addWidget(labelInfo);
+    scrollInfo->setWidget(labelInfo);
+    horizontalLayout->addWidget(scrollInfo);
     spacer = new QSpacerItem(10, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(spacer);
     pixmapState = new QLabel(centralwidget);
@@ -133,7 +144,7 @@ ControlDialog::ControlDialog(const QString &instanceKey, ThreadPrtJobList *jobLi
     mForm->setupUi(this);
     // The info text takes the width the state icon leaves (the spacer only fills in behind it), so
     // that a long text, such as a failed job's error, wraps over the window's width.
-    mForm->horizontalLayout->setStretchFactor(mForm->labelInfo, 1);
+    mForm->horizontalLayout->setStretchFactor(mForm->scrollInfo, 1);
     mForm->mConfigAction->setIcon(GetDuravo()->createIcon(QStringLiteral("editconfig.png"), QString()));
     mForm->mExitAction->setIcon(GetDuravo()->createIcon(QStringLiteral("fileexit.png"), QString()));
     mForm->mAboutAction->setIcon(GetDuravo()->createIcon(QStringLiteral("log_info.png"), QString()));
@@ -249,16 +260,23 @@ void ControlDialog::showInfo()
         mForm->centralwidget->layout()->activate();
     if (layout())
         layout()->activate();
-    const int needed = label->heightForWidth(label->width());
-    if (needed > label->height())
-        resize(width(), height() + needed - label->height());
+    // The room the text has in sight (its width without a scroll bar); the window grows until
+    // the text fits, as far as the screen allows, and the text scrolls beyond that.
+    QScrollArea *area = mForm->scrollInfo;
+    const int shown = area->contentsRect().height();
+    const int needed = label->heightForWidth(area->contentsRect().width());
+    int tallest = QWIDGETSIZE_MAX;
+    if (const QScreen *onScreen = screen())
+        tallest = std::max(height(), onScreen->availableGeometry().height() - (frameGeometry().height() - height()));
+    if (needed > shown && height() < tallest)
+        resize(width(), std::min(height() + needed - shown, tallest));
     if (height() > heightBefore) {
         if (mGrownFrom <= 0)
             mGrownFrom = heightBefore;
     } else if (mGrownFrom > 0) {
         // The longer text has gone: the window gives back what it grew by, as far as the text
         // now shown allows, and never below the size it had before.
-        const int target = std::max({mGrownFrom, height() - (label->height() - std::max(needed, 0)),
+        const int target = std::max({mGrownFrom, height() - (shown - std::max(needed, 0)),
                                      minimumSizeHint().height()});
         if (target < height())
             resize(width(), target);

@@ -17,6 +17,7 @@ class QLabel;
 class QMenuBar;
 class QSpacerItem;
 class QStatusBar;
+class QScrollArea;
 class QToolBar;
 
 class ControlDialogForm
@@ -27,6 +28,8 @@ public:
     QAction *mAboutAction = nullptr;
     QWidget *centralwidget = nullptr;
     QHBoxLayout *horizontalLayout = nullptr;
+    // The info text scrolls where the window is too small to show it whole.
+    QScrollArea *scrollInfo = nullptr;
     QLabel *labelInfo = nullptr;
     QSpacerItem *spacer = nullptr;
     QLabel *pixmapState = nullptr;

@@ -2,8 +2,11 @@
 
 #include "zavlabel.h"
 
+#include <QEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QSizeGrip>
+#include <QStyle>
 #include <QXmlAttributes>
 
 QT_WARNING_PUSH
@@ -22,6 +25,75 @@ const StandardLabel kStandardLabels[] = {
     {"HoldingLabel", true, false},  {"CompanyLabel", true, false}, {"UserNameLabel", false, false},
     {"LanguageLabel", false, false}, {"SessionLabel", false, false}, {"DisplayLabel", false, false},
     {"HostNameLabel", false, true}, {"DateTimeLabel", false, true}};
+
+// A standard label stands as wide as its text where the bar has room for it. Where the window is
+// narrower, it gives way down to a few characters: it then shows its text elided and its whole
+// text in its tool tip. Its text stays whole (the session, the search and the copy read it).
+class BarLabel : public ZAVLabel
+{
+public:
+    using ZAVLabel::ZAVLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = ZAVLabel::minimumSizeHint();
+        const QMargins around = contentsMargins();
+        const int few = fontMetrics().horizontalAdvance(QStringLiteral("MM\u2026")) + 2 * margin() + around.left()
+                        + around.right();
+        least.setWidth(qMin(least.width(), few));
+        return least;
+    }
+
+    // The label has less room than its text needs.
+    bool isShortened() const { return !text().isEmpty() && width() < sizeHint().width(); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            updateToolTip();
+        return ZAVLabel::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ZAVLabel::resizeEvent(event);
+        updateToolTip();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        updateToolTip();
+        if (!isShortened()) {
+            ZAVLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        const int m = margin();
+        const QRect room = contentsRect().adjusted(m, m, -m, -m);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+
+private:
+    // The whole text as tool tip while the label is shortened; a tool tip of its own stays.
+    void updateToolTip()
+    {
+        if (isShortened()) {
+            if (toolTip().isEmpty() || mOwnToolTip) {
+                setToolTip(text());
+                mOwnToolTip = true;
+            }
+        } else if (mOwnToolTip) {
+            setToolTip(QString());
+            mOwnToolTip = false;
+        }
+    }
+
+    bool mOwnToolTip = false;
+};
 
 void collectStatusBarWidgets(QObject *parent, const QWidget *skip, QList<QWidget *> &found)
 {
@@ -113,8 +185,10 @@ ZAVStatusBar *ZAVStatusBar::createLabels(bool isWindow, const QString &sessionTe
     for (const StandardLabel &row : kStandardLabels) {
         if (row.outsideWindowsOnly && isWindow)
             continue;
-        auto *label = new ZAVLabel(bar);
+        auto *label = new BarLabel(bar);
         label->setObjectName(QString::fromLatin1(row.name));
+        // The header's values are texts, never markup.
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         label->setAutoHide(true);
         if (row.bold) {

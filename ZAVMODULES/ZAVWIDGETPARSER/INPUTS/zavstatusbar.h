@@ -5,7 +5,10 @@
 // own "StatusBar" element holds the host's widgets instead: at its end they all become
 // permanent widgets of the bar. The bar returns no data. A message (a menu entry's or a button's
 // status tip) reads whole: where the bar has no room for it, the standard labels give theirs,
-// from the first on, while it shows.
+// from the first on, while it shows. The standard labels stand as wide as their texts where the
+// window has room for them; in a narrower window they give way down to a few characters each,
+// elided, with the whole text in their tool tip, so that the bar never makes the window wider
+// than a small screen.
 
 #include "zavwidgetparser_export.h"
 

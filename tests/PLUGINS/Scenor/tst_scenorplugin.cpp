@@ -16,9 +16,13 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +42,9 @@ private slots:
     void keyboardBackAfterABoxOrAWindow_data();
     void keyboardBackAfterABoxOrAWindow();
     void keyboardBackOnAnXDisplayWithoutWindowManager();
+    void sessionWindowFitsASmallScreen_data();
+    void sessionWindowFitsASmallScreen();
+    void sessionWindowFitsASmallScreenOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -231,6 +238,144 @@ void tst_ScenorPlugin::keyboardBackOnAnXDisplayWithoutWindowManager()
 {
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardBackAfterABoxOrAWindow"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The session's window fits a small screen (a vehicle's or a hand terminal's 800 x 600) whatever
+// its status bar's labels hold: where the window has room for them, the labels stand whole; where
+// it is narrower, they are shortened with their whole text in the tool tip, and the indicators
+// stay in sight.
+void tst_ScenorPlugin::sessionWindowFitsASmallScreen_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("company");
+    const QString demo = QStringLiteral("Demo warehouse");
+    const QString longName = QStringLiteral("Demo warehouse of the northern distribution centre, "
+                                            "halls 7 to 12, cold store and hazardous goods");
+    QTest::newRow("the demo host's header at 780 px") << 780 << demo;
+    QTest::newRow("the demo host's header at 1000 px") << 1000 << demo;
+    QTest::newRow("the demo host's header at 1280 px") << 1280 << demo;
+    QTest::newRow("a long company name at 780 px") << 780 << longName;
+    QTest::newRow("a long company name at 1024 px") << 1024 << longName;
+    QTest::newRow("a long company name at 1600 px") << 1600 << longName;
+}
+
+void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
+{
+    QFETCH(int, width);
+    QFETCH(QString, company);
+    QByteArrayList arguments = sessionArguments();
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    // The window ends with the session, also after a failed check, so that the next row finds
+    // its own.
+    auto end = qScopeGuard([&session] {
+        if (session)
+            session->shutdown();
+        QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                        20000);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    // The demo host's main menu header.
+    mHost.sendToSessions(ScreenHost::document(
+        QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" user=\"DEMO\" "
+                       "host=\"DEMOHOST\" konzNr=\"01\" konz=\"Demo holding\" firmNr=\"100\" firm=\"%1\" "
+                       "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
+            .arg(company.toHtmlEscaped())
+            .toUtf8()));
+    QPointer<QWidget> main;
+    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    QStatusBar *bar = nullptr;
+    auto barOfTheDisplay = [&main, &bar, &company]() {
+        bar = nullptr;
+        for (QStatusBar *each : main->findChildren<QStatusBar *>()) {
+            if (each->isVisible() && each->findChild<QLabel *>(QStringLiteral("CompanyLabel"), Qt::FindDirectChildrenOnly))
+                bar = each;
+        }
+        return bar && bar->findChild<QLabel *>(QStringLiteral("CompanyLabel"))->text().endsWith(QStringLiteral("|") + company);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(barOfTheDisplay(), 20000);
+    const QStringList labels{"HoldingLabel", "CompanyLabel", "UserNameLabel", "LanguageLabel",
+                             "SessionLabel", "DisplayLabel", "HostNameLabel", "DateTimeLabel"};
+    const QMap<QString, QString> texts{{"HoldingLabel", "01|Demo holding"}, {"CompanyLabel", "100|" + company},
+                                       {"UserNameLabel", "DEMO"}, {"LanguageLabel", "ENU"},
+                                       {"DisplayLabel", "LGDSP975|MAINMENU"}, {"HostNameLabel", "DEMOHOST"},
+                                       {"DateTimeLabel", "2026-12-13|08:00"}};
+
+    // No label makes the window wider than a small screen.
+    main->layout()->activate();
+    const QSize least = main->minimumSizeHint().expandedTo(main->minimumSize());
+    QVERIFY2(least.width() <= 780 && bar->minimumSizeHint().width() <= 780,
+             qPrintable(QStringLiteral("the window's least width %1 px, its status bar's %2 px")
+                            .arg(least.width()).arg(bar->minimumSizeHint().width())));
+    main->resize(width, 560);
+    QTRY_COMPARE(main->width(), width);
+    main->layout()->activate();
+    bar->layout()->activate();
+    QCoreApplication::processEvents();
+
+    auto inSight = [&main](const QWidget *widget) {
+        const QRect rect(widget->mapTo(main, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && widget->width() > 0 && main->rect().contains(rect);
+    };
+    // The indicators: whole and in sight.
+    QStringList indicators{"LogDisplay", "BreakMessageStatusBarEntry", "JobState", "SCCPixmap"};
+    if (Duravo::supportsSSL())
+        indicators << QStringLiteral("UseSSL");
+    for (const QString &name : indicators) {
+        auto *widget = bar->findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QVERIFY2(inSight(widget), qPrintable(QStringLiteral("%1 at %2 is %3 px wide in a window of %4 px")
+                                                 .arg(name).arg(widget->mapTo(main, QPoint(0, 0)).x())
+                                                 .arg(widget->width()).arg(main->width())));
+        if (name != QLatin1String("LogDisplay"))
+            QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), qPrintable(name));
+    }
+    for (const QString &name : {QStringLiteral("TransformLabel"), QStringLiteral("SuperUserLabel"),
+                                QStringLiteral("LogLevelTooHighPixmap")}) {
+        auto *widget = bar->findChild<QLabel *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        if (widget->isVisibleTo(bar))
+            QVERIFY2(inSight(widget) && widget->width() >= widget->sizeHint().width(), qPrintable(name));
+    }
+    // The labels: in sight, each whole or shortened with its whole text in its tool tip; all whole
+    // where the bar has room for them.
+    const bool room = bar->width() >= bar->sizeHint().width();
+    int shortened = 0;
+    for (const QString &name : labels) {
+        auto *label = bar->findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name));
+        const QString text = texts.value(name, label->text());
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(label->text(), text);
+        QVERIFY2(inSight(label), qPrintable(QStringLiteral("%1 at %2 is %3 px wide in a window of %4 px")
+                                                .arg(name).arg(label->mapTo(main, QPoint(0, 0)).x())
+                                                .arg(label->width()).arg(main->width())));
+        if (label->width() < label->sizeHint().width()) {
+            ++shortened;
+            QVERIFY2(!room, qPrintable(name + QStringLiteral(" shortened in a bar with room for it")));
+            QVERIFY2(label->toolTip() == text, qPrintable(name + QStringLiteral(": tool tip \"") + label->toolTip() + '"'));
+        } else {
+            QVERIFY2(label->toolTip().isEmpty(), qPrintable(name + QStringLiteral(": tool tip \"") + label->toolTip() + '"'));
+        }
+    }
+    QCOMPARE(shortened > 0, !room);
+    end.dismiss();
+    session->shutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+}
+
+void tst_ScenorPlugin::sessionWindowFitsASmallScreenOnAnXDisplay()
+{
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowFitsASmallScreen"), &skipped);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));

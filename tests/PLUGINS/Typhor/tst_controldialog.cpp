@@ -11,14 +11,18 @@
 #include "fakepdfprintkit.h"
 #include "reservedport.h"
 #include "typhorconfigfixture.h"
+#include "typhorctrl.h"
 #include "typhorwindowhooks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QToolBar>
@@ -48,6 +52,8 @@ private slots:
     void failedPrintShownUntilAJobSucceeds();
     void everyFailedJobOfTheRunShown();
     void windowShrinksBackWhenTheErrorGoes();
+    void infoReadableAtTheLeastSize_data();
+    void infoReadableAtTheLeastSize();
 
 private:
     // A job-list thread of the kind on fake connections; started when asked, so that it takes
@@ -361,6 +367,118 @@ void tst_ControlDialog::windowShrinksBackWhenTheErrorGoes()
     window.updateState(ThreadPrtJobList::Printing);
     QCoreApplication::processEvents();
     QCOMPARE(window.size(), usersSize);
+}
+
+// Where printed documents go and the last document read whole at every size of the window, its
+// least size too: the text fits, or it scrolls so that each of its lines can be brought into
+// sight.
+void tst_ControlDialog::infoReadableAtTheLeastSize_data()
+{
+    QTest::addColumn<QString>("subFolder");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("a short folder, least size") << QStringLiteral("copies") << QSize();
+    QTest::newRow("a long folder, least size")
+        << QStringLiteral("print copies of the warehouse/shipping labels and delivery notes/2026/december") << QSize();
+    QTest::newRow("a long folder, least width, a little taller")
+        << QStringLiteral("print copies of the warehouse/shipping labels and delivery notes/2026/december")
+        << QSize(0, 170);
+    QTest::newRow("a long folder, the size the window opens at")
+        << QStringLiteral("print copies of the warehouse/shipping labels and delivery notes/2026/december")
+        << QSize(430, 125);
+}
+
+void tst_ControlDialog::infoReadableAtTheLeastSize()
+{
+    QFETCH(QString, subFolder);
+    QFETCH(QSize, size);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString folder = base.path() + QLatin1Char('/') + subFolder;
+    QVERIFY(QDir().mkpath(folder));
+    mConfig.instance()->setDefaultValue(QStringLiteral("CpyToDir"), folder);
+    QCOMPARE(TyphorCTRL::copyToFolderText(), folder);
+    auto list = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), list.get());
+    connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
+    const ControlDialogForm &f = window.form();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PrtJob job(true);
+    job.setOutq("OQ");
+    job.setLayout("DELIVERY-NOTE");
+    job.setJobNumber(7);
+    job.setSequenceNumber(7);
+    job.setOutputFormat(QStringLiteral("PDF"));
+    job.setCpyToDir(folder);
+    job.getResultData().setData("%PDF-1.4");
+    job.setState(PrtJob::Downloading);
+    list->prepareIncomingPrtJob(job);
+    const QString document = job.writeCopyToOutput();
+    QVERIFY(!document.isEmpty());
+    job.setState(PrtJob::Finished);
+    list->setCurrentPrtJobStatus(job);
+    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document.toHtmlEscaped()),
+                 qPrintable(f.labelInfo->text()));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("Printed documents go to: ") + folder.toHtmlEscaped()));
+
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+    QVERIFY2(least.width() <= 800 && least.height() <= 600, qPrintable(QStringLiteral("%1 x %2").arg(least.width()).arg(least.height())));
+    const QSize wanted = size.isValid() ? size.expandedTo(least) : least;
+    window.resize(wanted);
+    QTRY_COMPARE(window.size(), wanted);
+
+    // The label holds its whole text (nothing cut at its bottom or its right); where it is larger
+    // than what the window shows of it, a scroll area around it reaches each of its parts.
+    const QLabel *label = f.labelInfo;
+    auto readable = [&window, label](QString *why) {
+        if (window.layout())
+            window.layout()->activate();
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() < needed || label->width() < label->minimumSizeHint().width()) {
+            *why = QStringLiteral("the label is %1 x %2 and needs %3 x %4")
+                       .arg(label->width()).arg(label->height()).arg(label->minimumSizeHint().width()).arg(needed);
+            return false;
+        }
+        QWidget *inSight = label->parentWidget();
+        const QScrollArea *area = nullptr;
+        for (QWidget *up = label->parentWidget(); up && up != &window; up = up->parentWidget()) {
+            if ((area = qobject_cast<const QScrollArea *>(up)))
+                break;
+        }
+        if (area)
+            inSight = area->viewport();
+        const QRect shown(inSight->mapTo(&window, QPoint(0, 0)), inSight->size());
+        if (!window.rect().contains(shown)) {
+            *why = QStringLiteral("the text's room %1,%2 %3 x %4 lies outside the window of %5 x %6")
+                       .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                       .arg(window.width()).arg(window.height());
+            return false;
+        }
+        if (!area) {
+            if (label->height() > inSight->height() || label->y() < 0) {
+                *why = QStringLiteral("the label of %1 px height shows %2 px with no scroll bar")
+                           .arg(label->height()).arg(inSight->height() - label->y());
+                return false;
+            }
+            return true;
+        }
+        const QScrollBar *vertical = area->verticalScrollBar();
+        const QScrollBar *horizontal = area->horizontalScrollBar();
+        const int hiddenDown = label->height() - inSight->height();
+        const int hiddenRight = label->width() - inSight->width();
+        if ((hiddenDown > 0 && (!vertical->isVisible() || vertical->maximum() < hiddenDown))
+            || (hiddenRight > 0 && (!horizontal->isVisible() || horizontal->maximum() < hiddenRight))) {
+            *why = QStringLiteral("%1 px of the text below and %2 px right of its room, scroll bars up to %3 and %4")
+                       .arg(hiddenDown).arg(hiddenRight)
+                       .arg(vertical->isVisible() ? vertical->maximum() : -1)
+                       .arg(horizontal->isVisible() ? horizontal->maximum() : -1);
+            return false;
+        }
+        return true;
+    };
+    QString why;
+    QTRY_VERIFY2(readable(&why), qPrintable(why));
+    endThread(list.get());
 }
 
 QTEST_MAIN(tst_ControlDialog)

@@ -7,7 +7,10 @@
 #include "zavpanel.h"
 #include "zavstatusbar.h"
 
+#include <QHelpEvent>
+#include <QLayout>
 #include <QMainWindow>
+#include <QToolTip>
 #include <QTest>
 
 #include <algorithm>
@@ -53,6 +56,8 @@ private slots:
     void labelsHideWhileEmpty();
     void messageReadsWhole_data();
     void messageReadsWhole();
+    void labelsGiveWayInANarrowWindow_data();
+    void labelsGiveWayInANarrowWindow();
     void statusBarElementWithAPanel();
     void emptyStatusBarElement();
 };
@@ -150,7 +155,7 @@ void TestZAVStatusBar::messageReadsWhole()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.layout()->activate();
-    const int width = window.minimumSizeHint().width() + 120;
+    const int width = qMax(window.minimumSizeHint().width(), window.sizeHint().width()) + 120;
     window.resize(width, 533);
     window.layout()->activate();
     QCOMPARE(window.width(), width);
@@ -188,6 +193,106 @@ void TestZAVStatusBar::messageReadsWhole()
     for (ZAVLabel *label : qAsConst(shown))
         QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
     QVERIFY(log->isVisible());
+}
+
+// The labels never make the window wider than a small screen, whatever they hold: in a window
+// narrower than they need, they give way, shortened, with their whole text in the tool tip (also
+// the one the user asks for with the mouse); where it has room, they stand whole, without one.
+void TestZAVStatusBar::labelsGiveWayInANarrowWindow_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("width");
+    const QString demo = QStringLiteral("100|Demo warehouse");
+    const QString longName = QStringLiteral("100|") + QString(20, QLatin1Char('W')) +
+                             QStringLiteral(" Demo warehouse of the northern distribution centre, halls 7 to 12");
+    QTest::newRow("demo header, 780 px") << demo << 780;
+    QTest::newRow("demo header, 1000 px") << demo << 1000;
+    QTest::newRow("demo header, room for the labels") << demo << 0;
+    QTest::newRow("long company name, 780 px") << longName << 780;
+    QTest::newRow("long company name, 1024 px") << longName << 1024;
+    QTest::newRow("long company name, room for the labels") << longName << 0;
+}
+
+void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
+{
+    QFETCH(QString, company);
+    QFETCH(int, width);
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    ZAVStatusBar *bar = ZAVStatusBar::createLabels(false, QStringLiteral("WMS0102030"));
+    window.setStatusBar(bar);
+    // An indicator right of the labels, as the session adds them.
+    auto *indicator = new ZAVLabel(bar);
+    indicator->setObjectName(QStringLiteral("SCCPixmap"));
+    indicator->setMinimumWidth(32);
+    bar->addPermanentWidget(indicator);
+    const QList<QPair<QString, QString>> texts{{"HoldingLabel", "01|Demo holding"},
+                                                {"CompanyLabel", company},
+                                                {"UserNameLabel", "DEMO"},
+                                                {"LanguageLabel", "ENU"},
+                                                {"DisplayLabel", "LGDSP975|MAINMENU"},
+                                                {"HostNameLabel", "DEMOHOST"},
+                                                {"DateTimeLabel", "2026-12-13|08:00"}};
+    for (const auto &text : texts)
+        bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.layout()->activate();
+    QVERIFY2(bar->minimumSizeHint().width() <= 780 && window.minimumSizeHint().width() <= 780,
+             qPrintable(QStringLiteral("least widths: bar %1 px, window %2 px")
+                            .arg(bar->minimumSizeHint().width()).arg(window.minimumSizeHint().width())));
+    const int wanted = width > 0 ? width : window.sizeHint().width();
+    window.resize(wanted, 400);
+    window.layout()->activate();
+    bar->layout()->activate();
+    QCOMPARE(window.width(), wanted);
+    const bool room = width == 0;
+    QCOMPARE(bar->width() >= bar->sizeHint().width(), room);
+
+    const QRect barRect = bar->rect();
+    QVERIFY(indicator->isVisible() && barRect.contains(indicator->geometry()));
+    QVERIFY(indicator->width() >= 32);
+    int shortened = 0;
+    for (ZAVLabel *label : bar->findChildren<ZAVLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label == indicator)
+            continue;
+        const QString name = label->objectName();
+        QVERIFY2(label->isVisible() && barRect.contains(label->geometry()), qPrintable(name));
+        // The text stays whole for the session, the search and the copy.
+        QVERIFY(!label->text().contains(QChar(0x2026)));
+        QVERIFY2(label->width() > 0, qPrintable(name));
+        const bool whole = label->width() >= label->sizeHint().width();
+        if (whole) {
+            QVERIFY2(label->toolTip().isEmpty(), qPrintable(name + ": " + label->toolTip()));
+            continue;
+        }
+        ++shortened;
+        QVERIFY2(!room, qPrintable(name));
+        QCOMPARE(label->toolTip(), label->text());
+        // The tool tip the user asks for with the mouse.
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        QTRY_COMPARE(QToolTip::text(), label->text());
+        QToolTip::hideText();
+    }
+    QCOMPARE(shortened > 0, !room);
+    // Shortened labels show their beginning, ended by an ellipsis; whole ones their text. The
+    // company label, bold, is drawn as a plain label of its width and font would draw it.
+    auto *label = bar->findChild<ZAVLabel *>(QStringLiteral("CompanyLabel"));
+    const bool whole = label->width() >= label->sizeHint().width();
+    QLabel plain;
+    plain.setFont(label->font());
+    plain.setAlignment(label->alignment());
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(whole ? label->text()
+                        : label->fontMetrics().elidedText(label->text(), Qt::ElideRight, label->contentsRect().width()));
+    plain.setFixedSize(label->size());
+    plain.setPalette(label->palette());
+    plain.setAutoFillBackground(false);
+    QCOMPARE(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    if (!whole)
+        QVERIFY(plain.text().endsWith(QChar(0x2026)));
 }
 
 void TestZAVStatusBar::statusBarElementWithAPanel()
