@@ -110,15 +110,17 @@ bool syncFolders(const QSet<QByteArray> &folders)
     bool all = true;
     for (const QByteArray &folder : folders) {
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int result = fd < 0 ? -1 : 0;
+        int error = fd < 0 ? errno : 0;
         if (fd >= 0) {
+            int result;
             do
                 result = ::fsync(fd);
             while (result != 0 && errno == EINTR);
+            error = result != 0 ? errno : 0;
             ::close(fd);
         }
-        if (result != 0) {
-            TYPHORLOG(FATAL) << "Folder couldn't be written: " << QFile::decodeName(folder) << " Error: " << errno;
+        if (error != 0) {
+            TYPHORLOG(FATAL) << "Folder couldn't be written: " << QFile::decodeName(folder) << " Error: " << error;
             all = false;
         }
     }
