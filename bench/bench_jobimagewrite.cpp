@@ -1,11 +1,12 @@
 // Writing a print job's images to disk, beside the ways before, in the same run:
-// - the system's: each image written beside its place and its writing started, then each file
-//   waited for by itself (from several threads, so that the file system commits the waits that
-//   meet together), then the renames and one fsync of each folder;
-// - as at 65b0255 (reference/imagewrite_65b0255.h): one syncfs of the whole file system instead
-//   of the waits, which also waits for whatever other programs left unwritten on that disk;
-// - as before it (d22f4aa): each image replaced on its own through QSaveFile (write, fdatasync,
-//   rename), one job of one image only.
+// - the system's: a job of up to 64 files waits for each of them by itself (fdatasync from
+//   several threads, so that the file system commits the waits that meet together), renames
+//   them and leaves its folders to be synchronised beside it; a larger job waits for its file
+//   system once (syncfs), renames and synchronises its folders;
+// - as at 65b0255e (reference/imagewrite_65b0255.h): one syncfs of the whole file system for
+//   every job, which also waits for whatever other programs left unwritten on that disk;
+// - as at 533209c (reference/imagewrite_533209c.h): each image replaced on its own through
+//   QSaveFile (write, fdatasync, rename), the folders not synchronised (the same way as d22f4aa).
 // Meant to run on a busy disk too (see README.md): another program writing to the same file
 // system is what the whole-file-system sync waits for.
 //
@@ -17,6 +18,7 @@
 
 #include "logmodule.h"
 #include "prtjob.h"
+#include "reference/imagewrite_533209c.h"
 #include "reference/imagewrite_65b0255.h"
 #include "saximghandler.h"
 
@@ -59,20 +61,9 @@ int writeSyncfs(const QString &folder, const QVector<QPair<QString, QByteArray>>
     return ImageWrite65b0255::writeImages(folder, images);
 }
 
-// As the images were written before 65b0255: one QSaveFile per image, the user's own.
-int writePerFile(const QString &folder, const QVector<QPair<QString, QByteArray>> &images)
+int writePerImage(const QString &folder, const QVector<QPair<QString, QByteArray>> &images)
 {
-    int written = 0;
-    for (const auto &image : images) {
-        QString reason;
-        const QString path = PrtJob::writeToFileInside(folder, image.first, QByteArray::fromBase64(image.second),
-                                                       folder, QString(), &reason);
-        if (!path.isEmpty()) {
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-            ++written;
-        }
-    }
-    return written;
+    return ImageWrite533209c::writeImages(folder, images);
 }
 
 template <typename Write>
@@ -115,16 +106,22 @@ void BM_JobImagesWrite_SyncfsAs65b0255(benchmark::State &state)
     measure(state, "syncfs", writeSyncfs);
 }
 
-void BM_JobImagesWrite_PerFileAsD22f4aa(benchmark::State &state)
+void BM_JobImagesWrite_PerImageAs533209c(benchmark::State &state)
 {
-    measure(state, "perfile", writePerFile);
+    measure(state, "perimage", writePerImage);
 }
 
 } // namespace
 
-BENCHMARK(BM_JobImagesWrite)->Arg(1)->Iterations(20)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JobImagesWrite_SyncfsAs65b0255)->Arg(1)->Iterations(20)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JobImagesWrite_PerFileAsD22f4aa)->Arg(1)->Iterations(20)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One image: 20 jobs a repetition; 100 images: 5 jobs; 10,000 images: one job.
+#define JOB_SIZES(bench)                                                                                       \
+    BENCHMARK(bench)->Arg(1)->Iterations(20)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK(bench)->Arg(100)->Iterations(5)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK(bench)->Arg(10000)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond)
+JOB_SIZES(BM_JobImagesWrite);
+JOB_SIZES(BM_JobImagesWrite_SyncfsAs65b0255);
+JOB_SIZES(BM_JobImagesWrite_PerImageAs533209c);
+// The size the figures before were taken at.
 BENCHMARK(BM_JobImagesWrite)->Arg(30000)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobImagesWrite_SyncfsAs65b0255)->Arg(30000)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -141,5 +138,5 @@ int main(int argc, char **argv)
     benchmark::AddCustomContext("image_folder", root().toStdString());
     return BenchPairs::run(argc, argv,
                            {{"BM_JobImagesWrite", "BM_JobImagesWrite_SyncfsAs65b0255", ""},
-                            {"BM_JobImagesWrite", "BM_JobImagesWrite_PerFileAsD22f4aa", ""}});
+                            {"BM_JobImagesWrite", "BM_JobImagesWrite_PerImageAs533209c", ""}});
 }

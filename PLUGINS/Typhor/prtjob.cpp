@@ -2,6 +2,7 @@
 
 #include "copytofolder.h"
 #include "logmodule.h"
+#include "saximghandler.h"
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "zavclock.h"
@@ -927,6 +928,9 @@ void PrtJob::triggerStatusFeedback()
 {
     if (mFeedbackActive) {
         TYPHORLOG(DEBUG) << "Feedback Channel is supported and active. Trigger status feedback.";
+        // What the host is told of comes after the images' new names are on the disk (usually
+        // long since: they are written beside the job as it is formatted).
+        SaxImgHandler::waitForRenamedFolders();
         emit signSendFeedbackData(getStatusFeedbackData());
         return;
     }

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -46,32 +49,30 @@ bool prepareImageFolder(const QString &folder, QString *reason)
     return true;
 }
 
+// A job of up to this many files waits for each of them by itself, and for nothing else on the
+// disk; a larger one waits for its file system once, which costs no more however many files it
+// holds (one sync of each of thousands of files costs the disk a write of its own for each).
+constexpr int kFilesSyncedOneByOne = 64;
+
 // Threads that wait for the written images at once: a file system commits waits that meet into
-// one, so a job of many images costs a few commits rather than one per image.
+// one, so a job of several images costs about one wait rather than one per image.
 constexpr int kSyncThreads = 16;
 
-// Waits until the data of each file has reached the disk; the result per file is 0 or the error.
-// Only these files are waited for, not what other programs left unwritten on the same disk.
-std::vector<int> syncFiles(const QVector<QByteArray> &files)
+// Waits until the data of each open file has reached the disk; the result per file is 0 or the
+// error. Only these files are waited for, not what other programs left unwritten on the same disk.
+std::vector<int> syncFiles(const std::vector<int> &files)
 {
-    std::vector<int> errors(size_t(files.size()), 0);
-    std::atomic<int> next{0};
+    std::vector<int> errors(files.size(), 0);
+    std::atomic<size_t> next{0};
     auto work = [&files, &errors, &next] {
-        for (int i = next++; i < files.size(); i = next++) {
-            // Opened again: a job may hold more files than a process may keep open.
-            const int fd = ::open(files.at(i).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0) {
-                errors[size_t(i)] = errno;
-                continue;
-            }
+        for (size_t i = next++; i < files.size(); i = next++) {
             int result;
             do
-                result = ::fdatasync(fd);
+                result = ::fdatasync(files[i]);
             while (result != 0 && errno == EINTR);
             // A file that cannot be synchronised (EINVAL) is written when its file system writes.
             if (result != 0 && errno != EINVAL)
-                errors[size_t(i)] = errno;
-            ::close(fd);
+                errors[i] = errno;
         }
     };
     std::vector<std::thread> helpers;
@@ -90,6 +91,111 @@ std::vector<int> syncFiles(const QVector<QByteArray> &files)
         helper.join();
     return errors;
 }
+
+// Waits until everything written to the file system that holds the folder has reached the disk;
+// 0 or the error.
+int syncFileSystem(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+// Writes the folders' entries to disk; false where one could not be.
+bool syncFolders(const QSet<QByteArray> &folders)
+{
+    bool all = true;
+    for (const QByteArray &folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            int result;
+            do
+                result = ::fsync(fd);
+            while (result != 0 && errno == EINTR);
+            error = result != 0 ? errno : 0;
+            ::close(fd);
+        }
+        if (error != 0) {
+            TYPHORLOG(FATAL) << "Folder couldn't be written: " << QFile::decodeName(folder) << " Error: " << error;
+            all = false;
+        }
+    }
+    return all;
+}
+
+// Writes the folders that jobs of a few images renamed into to disk, beside the jobs: such a job
+// waits for its images' data only, and their new names follow within moments. One thread for the
+// whole process, started when there is work and ended when there is none for a while; the
+// folders waiting are bounded, beyond that the job writes its folders itself.
+class FolderSyncer
+{
+public:
+    static FolderSyncer &instance()
+    {
+        // Never destroyed: its thread may still be writing as the process ends.
+        static FolderSyncer *syncer = new FolderSyncer;
+        return *syncer;
+    }
+
+    // False where the caller has to write the folders itself (too many waiting, no thread).
+    bool hand(const QSet<QByteArray> &folders)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mPending.size() + folders.size() > kPendingBound)
+            return false;
+        if (!mRunning) {
+            try {
+                std::thread(&FolderSyncer::run, this).detach();
+            } catch (const std::system_error &) {
+                return false;
+            }
+            mRunning = true;
+        }
+        mPending.unite(folders);
+        mWork.notify_all();
+        return true;
+    }
+
+    // Until every folder handed over before has been written.
+    void waitForAll()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone.wait(lock, [this] { return mPending.isEmpty() && !mWriting; });
+    }
+
+private:
+    static constexpr int kPendingBound = 4096;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            if (mPending.isEmpty() &&
+                !mWork.wait_for(lock, std::chrono::seconds(10), [this] { return !mPending.isEmpty(); })) {
+                mRunning = false;
+                return;
+            }
+            const QSet<QByteArray> folders = std::exchange(mPending, {});
+            mWriting = true;
+            lock.unlock();
+            syncFolders(folders);
+            lock.lock();
+            mWriting = false;
+            mDone.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::condition_variable mDone;
+    QSet<QByteArray> mPending;
+    bool mRunning = false;
+    bool mWriting = false;
+};
 
 } // namespace
 
@@ -204,14 +310,20 @@ void SaxImgHandler::writeImages()
     // Each file is written beside its place under a name of its own, the user's alone; the
     // written files reach the disk, and only then take their places, each by one rename: a
     // reader, or a machine that stops, finds the old image or the new one, never a part of one.
-    // Each file's writing starts as soon as it is written; the wait for them follows once all are.
     struct Pending
     {
         QString target;
         QByteArray temporary;
+        int fd;
     };
     QVector<Pending> pending;
     QSet<QString> madeFolders;
+    // A job of a few files keeps them open until they are synchronised; a larger one closes each
+    // at once (a job may hold more files than a process may keep open).
+    int toWrite = 0;
+    for (int i = 0; i < images.size(); ++i)
+        toWrite += !targets.at(i).isEmpty() && lastForTarget.value(targets.at(i)) == i;
+    const bool oneByOne = toWrite <= kFilesSyncedOneByOne;
     for (int i = 0; i < images.size(); ++i) {
         const QString &target = targets.at(i);
         if (target.isEmpty() || lastForTarget.value(target) != i)
@@ -235,10 +347,7 @@ void SaxImgHandler::writeImages()
             error = ok ? 0 : errno;
             done += ok ? n : 0;
         }
-        // Only a start: the wait for it follows below, once every file is on its way.
-        if (ok)
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
+        if (fd >= 0 && (!ok || !oneByOne) && ::close(fd) != 0 && ok) {
             ok = false;
             error = errno;
         }
@@ -248,13 +357,25 @@ void SaxImgHandler::writeImages()
             TYPHORLOG(FATAL) << "File couldn't be written: " << target << " Error: " << error;
             continue;
         }
-        pending.append({target, temporary});
+        pending.append({target, temporary, oneByOne ? fd : -1});
     }
-    QVector<QByteArray> temporaries;
-    temporaries.reserve(pending.size());
-    for (const Pending &file : qAsConst(pending))
-        temporaries.append(file.temporary);
-    const std::vector<int> errors = syncFiles(temporaries);
+    if (pending.isEmpty())
+        return;
+    std::vector<int> errors(size_t(pending.size()), 0);
+    if (oneByOne) {
+        std::vector<int> open;
+        open.reserve(size_t(pending.size()));
+        for (const Pending &file : qAsConst(pending))
+            open.push_back(file.fd);
+        errors = syncFiles(open);
+        for (int i = 0; i < pending.size(); ++i) {
+            if (::close(pending.at(i).fd) != 0 && errors[size_t(i)] == 0)
+                errors[size_t(i)] = errno;
+        }
+    } else if (const int error = syncFileSystem(mImageDir)) {
+        // Which of the files did not reach the disk is not known: none of them takes its place.
+        std::fill(errors.begin(), errors.end(), error);
+    }
     QVector<Pending> written;
     written.reserve(pending.size());
     for (int i = 0; i < pending.size(); ++i) {
@@ -268,7 +389,7 @@ void SaxImgHandler::writeImages()
     }
     if (written.isEmpty())
         return;
-    QSet<QString> renamedIn;
+    QSet<QByteArray> renamedIn;
     for (const Pending &file : qAsConst(written)) {
         if (::rename(file.temporary.constData(), QFile::encodeName(file.target).constData()) != 0) {
             const int error = errno;
@@ -276,18 +397,20 @@ void SaxImgHandler::writeImages()
             TYPHORLOG(FATAL) << "File couldn't be written: " << file.target << " Error: " << error;
             continue;
         }
-        renamedIn.insert(QFileInfo(file.target).path());
+        renamedIn.insert(QFile::encodeName(QFileInfo(file.target).path()));
         TYPHORLOG(DEBUG) << "File written: " << file.target;
         ++mWritten;
     }
-    // The new names reach the disk too.
-    for (const QString &folder : qAsConst(renamedIn)) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    // The new names reach the disk too: a job of many images waits for them, as its one wait for
+    // the disk covers all of them; a job of a few leaves them to be written beside it, which
+    // would otherwise cost it a second wait as long as the first.
+    if (!oneByOne || !FolderSyncer::instance().hand(renamedIn))
+        syncFolders(renamedIn);
+}
+
+void SaxImgHandler::waitForRenamedFolders()
+{
+    FolderSyncer::instance().waitForAll();
 }
 
 bool SaxImgHandler::characters(const QString &ch)

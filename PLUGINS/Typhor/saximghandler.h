@@ -32,8 +32,12 @@ public:
     int writtenCount() const { return mWritten; }
 
     // Writes the images read so far and forgets them: each file as the last image of its name
-    // left it, the files together on disk before any takes its place.
+    // left it, the files together on disk before any takes its place. The folders renamed into
+    // reach the disk too: for a job of a few images beside it, moments later.
     void writeImages();
+
+    // Waits until the folders that jobs of a few images renamed into have reached the disk.
+    static void waitForRenamedFolders();
 
     // Takes one image as the end of its element does, to be written by writeImages: name as the
     // "name" attribute gave it, text its base64 character data (characters outside the alphabet

@@ -5,6 +5,7 @@
 #include "logfolder.h"
 #include "logmodule.h"
 #include "prtjob.h"
+#include "saximghandler.h"
 #include "servicereplyextremes.h"
 #include "testsupport.h"
 #include "typhorctrl.h"
@@ -12,19 +13,29 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstddef>
 #include <limits>
 #include <memory>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #ifndef __NR_cachestat
@@ -110,6 +121,8 @@ private slots:
     void manyImagesWrittenInLinearTime_data();
     void manyImagesWrittenInLinearTime();
     void imagesWaitForTheirOwnDataOnly();
+    void fewImagesNeverSyncTheWholeDisk_data();
+    void fewImagesNeverSyncTheWholeDisk();
     void imagesWrittenWhereNoThreadStarts();
 
 private:
@@ -1151,6 +1164,148 @@ void tst_HandlingJobData::imagesWaitForTheirOwnDataOnly()
     if (rounds == 0)
         QSKIP("the system wrote every other file at once");
     QVERIFY2(othersLeftUnwritten, "the other program's file was written with the images, every round");
+}
+
+namespace {
+
+// What the job's process asks of the disk, counted by a filter on its system calls that stops
+// each call to synchronise (sync, syncfs, fsync, fdatasync) and answers it as done.
+struct SyncCalls
+{
+    std::atomic<int> wholeFileSystem{0};
+    std::atomic<int> files{0};
+    std::atomic<int> foldersInTheJobsThread{0};
+    std::atomic<int> foldersBeside{0};
+};
+SyncCalls gSyncCalls;
+std::atomic<long> gJobThread{0};
+
+#if defined(__x86_64__)
+void countSyncCall(int, siginfo_t *info, void *context)
+{
+    auto *machine = static_cast<ucontext_t *>(context);
+    const long call = info->si_syscall;
+    if (call == SYS_sync || call == SYS_syncfs) {
+        ++gSyncCalls.wholeFileSystem;
+    } else {
+        struct stat status;
+        const int fd = int(machine->uc_mcontext.gregs[REG_RDI]);
+        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
+            ++(::syscall(SYS_gettid) == gJobThread ? gSyncCalls.foldersInTheJobsThread : gSyncCalls.foldersBeside);
+        else
+            ++gSyncCalls.files;
+    }
+    machine->uc_mcontext.gregs[REG_RAX] = 0;
+}
+
+// For the rest of the process, in every thread: irreversible, so only in a process of its own.
+bool countSyncCalls(QString *why)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = countSyncCall;
+    action.sa_flags = SA_SIGINFO;
+    if (::sigaction(SIGSYS, &action, nullptr) != 0) {
+        *why = QStringLiteral("sigaction: %1").arg(errno);
+        return false;
+    }
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sync, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_syncfs, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fdatasync, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        *why = QStringLiteral("no_new_privs: %1").arg(errno);
+        return false;
+    }
+    const long result = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program);
+    if (result != 0) {
+        *why = QStringLiteral("seccomp: %1 (%2)").arg(result).arg(errno);
+        return false;
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+void tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk_data()
+{
+    QTest::addColumn<int>("images");
+    QTest::addColumn<int>("folders");
+    QTest::newRow("one image") << 1 << 1;
+    QTest::newRow("two images in two folders") << 2 << 2;
+    QTest::newRow("64 images in four folders") << 64 << 4;
+}
+
+// A job of a few images waits for their own data only, file by file, never for a sync of the
+// whole disk (which waits for whatever other programs left unwritten on it), nor for its
+// folders: their new names reach the disk beside the job. Told by the calls the job's process
+// makes, in a process of its own whose calls to synchronise are stopped and counted; the
+// kernel's page-cache figures (imagesWaitForTheirOwnDataOnly) show the same where they exist.
+void tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk()
+{
+    QFETCH(int, images);
+    QFETCH(int, folders);
+#if !defined(__x86_64__)
+    QSKIP("the calls are told apart by the registers of x86-64");
+#else
+    if (!qEnvironmentVariableIsSet("ZAV_TEST_COUNT_SYNC_CALLS")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZAV_TEST_COUNT_SYNC_CALLS"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("fewImagesNeverSyncTheWholeDisk:") + QString::fromUtf8(QTest::currentDataTag())});
+        const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::kHangBoundMs);
+        QVERIFY2(run.exitedCleanly, qPrintable(run.said.join(QLatin1Char('\n'))));
+        if (run.output.contains("SKIP   : tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk("))
+            QSKIP(qPrintable(run.said.join(QLatin1Char('\n'))));
+        QVERIFY2(run.output.contains("PASS   : tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk("),
+                 run.output.constData());
+        return;
+    }
+    QString why;
+    // Where the system lets no process filter its own calls (a container's rules), nothing tells.
+    if (!countSyncCalls(&why))
+        QSKIP(qPrintable(QStringLiteral("the calls cannot be counted here: ") + why));
+    gJobThread = ::syscall(SYS_gettid);
+    // The count sees a sync of the whole disk where there is one.
+    {
+        const int folder = ::open(QFile::encodeName(mPlugin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        QCOMPARE(::syncfs(folder), 0);
+        ::close(folder);
+    }
+    QCOMPARE(gSyncCalls.wholeFileSystem.load(), 1);
+    gSyncCalls.wholeFileSystem = 0;
+    const int filesBefore = gSyncCalls.files;
+
+    QByteArray section;
+    for (int n = 0; n < images; ++n)
+        section += "<IMAGE name=\"f" + QByteArray::number(n % folders) + "/" + QByteArray::number(n) + ".png\">" +
+                   ("image " + QByteArray::number(n)).toBase64() + "</IMAGE>";
+    HandlingJobData::parseImages(section);
+    for (int n = 0; n < images; ++n)
+        QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/f%1/%2.png").arg(n % folders).arg(n)),
+                 "image " + QByteArray::number(n));
+    QCOMPARE(gSyncCalls.wholeFileSystem.load(), 0);
+    QVERIFY2(gSyncCalls.files - filesBefore >= images,
+             qPrintable(QStringLiteral("%1 files synchronised").arg(gSyncCalls.files - filesBefore)));
+    QCOMPARE(gSyncCalls.foldersInTheJobsThread.load(), 0);
+    // Beside the job, each folder renamed into reaches the disk.
+    SaxImgHandler::waitForRenamedFolders();
+    QVERIFY2(gSyncCalls.foldersBeside >= folders,
+             qPrintable(QStringLiteral("%1 folders synchronised").arg(gSyncCalls.foldersBeside.load())));
+#endif
 }
 
 // A process at its limits starts no new thread: the job's own thread waits for every image
