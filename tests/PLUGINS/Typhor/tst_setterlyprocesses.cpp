@@ -13,6 +13,7 @@
 #include "zavconfig.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -76,6 +77,7 @@ private slots:
     void fatalExitCodes();
     void socketErrorRemovesWorker();
     void socketErrorReplacesWorker();
+    void ordinaryEndLeavesTheWorkersQuiet();
     void strangersRefused_data();
     void strangersRefused();
     void answerNamingAnotherWorkerRefused();
@@ -591,6 +593,48 @@ void tst_SetterlyProcesses::socketErrorReplacesWorker()
     QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
     QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
+}
+
+// The print manager's ordinary end (its stop) ends its workers in order: each is told to end and
+// does so, and none takes its end for a lost connection: no ERROR or WARNING line in a worker's
+// log, no restart asked for.
+void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    setHostArguments({QStringLiteral("-InstanceLogPath=%1").arg(logs.path())});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    QList<qint64> pids;
+    for (const SetterlyEntry::FopGen generation : {SetterlyEntry::Gen1, SetterlyEntry::Gen2}) {
+        mList->createSetterly(generation);
+        QVERIFY(waitForFree(generation, 1));
+        pids << pool->findById(lastStartedId())->getProcess()->processId();
+    }
+    mList->slotSetState(ThreadPrtJobList::Stop);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+    for (const qint64 pid : pids)
+        QVERIFY2(QTest::qWaitFor([pid]() { return processGone(pid); }, 20000), qPrintable(QString::number(pid)));
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+
+    QStringList workerLogs;
+    QStringList alarms;
+    QDirIterator it(logs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        workerLogs << QFileInfo(path).fileName();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
+                alarms << QString::fromUtf8(line);
+    }
+    // Both wrote their start (NOTICE lines are written at any level).
+    const QString names = workerLogs.join(QLatin1Char(' '));
+    QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
+             qPrintable(names));
+    QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
 }
 
 void tst_SetterlyProcesses::strangersRefused_data()

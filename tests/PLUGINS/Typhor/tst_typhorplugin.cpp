@@ -489,7 +489,10 @@ void tst_TyphorPlugin::lackingSettingNamedAsTheSettingsShowIt()
     ZAVTranslator *translator = ZAVTranslator::getInstance();
     translator->setBasePath(QStringLiteral(ZAV_SOURCE_DIR));
     ZAVTranslator::setLanguageChangeEventTime(0);
-    translator->setupLanguage(QStringLiteral("ENU"));
+    // Set up once; installed again for each row, as the end of the one before removed it.
+    if (translator->getLanguage() != QLatin1String("ENU"))
+        translator->setupLanguage(QStringLiteral("ENU"));
+    QCoreApplication::installTranslator(translator);
     auto restoreLanguage = qScopeGuard([translator] { QCoreApplication::removeTranslator(translator); });
     const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
     LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
@@ -506,6 +509,16 @@ void tst_TyphorPlugin::lackingSettingNamedAsTheSettingsShowIt()
             found += QString::fromUtf8(ZavTest::readFile(it.next())).count(line);
         return found;
     };
+    // What the log holds on settings that lack something, for a failure to show.
+    auto lacking = [this]() {
+        QStringList found;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            for (const QString &l : QString::fromUtf8(ZavTest::readFile(it.next())).split(QLatin1Char('\n')))
+                if (l.contains(QLatin1String(" lack ")))
+                    found << l;
+        return found.join(QLatin1Char('\n'));
+    };
     const QString line = QStringLiteral("|WARNING|") + warning + QStringLiteral(" | file: ");
     const int before = count(line);
     QVERIFY(before >= 0);
@@ -516,7 +529,7 @@ void tst_TyphorPlugin::lackingSettingNamedAsTheSettingsShowIt()
     // The user cancels the settings: the start ends there.
     QVERIFY(!typhor->start());
     delete typhor;
-    QCOMPARE(count(line), before + 1);
+    QVERIFY2(count(line) == before + 1, qPrintable(lacking()));
     QVERIFY(!mBoxes.isEmpty());
     QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
     QCOMPARE(mBoxes.first().title, QStringLiteral("Information"));
