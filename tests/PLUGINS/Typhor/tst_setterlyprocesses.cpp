@@ -11,6 +11,7 @@
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
+#include "zavendgrace.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,6 +26,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 #include <cerrno>
@@ -597,7 +600,7 @@ void tst_SetterlyProcesses::socketErrorReplacesWorker()
 
 // The print manager's ordinary end (its stop) ends its workers in order: each is told to end and
 // does so, and none takes its end for a lost connection: no ERROR or WARNING line in a worker's
-// log, no restart asked for.
+// log, no restart asked for. The process's end waits for it meanwhile.
 void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
 {
     QTemporaryDir logs;
@@ -611,7 +614,23 @@ void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
         QVERIFY(waitForFree(generation, 1));
         pids << pool->findById(lastStartedId())->getProcess()->processId();
     }
+    // Meanwhile the process's end waits for the workers' end (the loader's limit after a
+    // termination request would otherwise cut them off from their print manager).
+    std::atomic<bool> watching{true};
+    std::atomic<bool> held{false};
+    std::thread watcher([&] {
+        while (watching) {
+            const ZAVEndGrace::Pending pending = ZAVEndGrace::pending();
+            if (pending.held && pending.what.contains(QLatin1String("formatting workers")))
+                held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     mList->slotSetState(ThreadPrtJobList::Stop);
+    watching = false;
+    watcher.join();
+    QVERIFY(held);
+    QVERIFY(!ZAVEndGrace::pending().held);
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
     for (const qint64 pid : pids)
