@@ -158,9 +158,18 @@ stop_start_centre() {
     kill -0 "$STARTCENTREPID" 2>/dev/null || break
     sleep 0.1
   done
-  for pid in $loaders; do kill "$pid" 2>/dev/null || true; done
   wait "$STARTCENTREPID" 2>/dev/null || true
   STARTCENTREPID=
+  # Each loader ends its plug-in when its start centre has ended (the print manager its jobs and
+  # its formatting workers, in order); one that is still there after 20 s gets a SIGTERM.
+  local left
+  for _ in $(seq 1 200); do
+    left=
+    for pid in $loaders; do kill -0 "$pid" 2>/dev/null && left=1; done
+    [ -n "$left" ] || return 0
+    sleep 0.1
+  done
+  for pid in $loaders; do kill "$pid" 2>/dev/null || true; done
   # A loader still there after its SIGTERM (a plug-in in a modal dialog) is ended by force.
   for _ in $(seq 1 50); do
     local left=
@@ -420,6 +429,22 @@ shoot() {
   grab "$shot" "$title" "$settle" 60
 }
 
+# Waits until the print manager has reported every job of the demo's output queue done: the demo
+# host prints a line for each job whose end the print manager reports (at most 4 minutes, a
+# first start of the formatting workers' Java included).
+wait_for_print_jobs() {
+  local wanted done
+  wanted=$(find "$DEMO/print" -maxdepth 1 -name '*.xml' | wc -l)
+  for _ in $(seq 1 1200); do
+    done=$(sed -n 's/^print job \([^ ]*\) of .* ended .*/\1/p' "$HOSTLOG" | sort -u | wc -l)
+    [ "$done" -ge "$wanted" ] && return 0
+    kill -0 "$STARTCENTREPID" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "run: the print manager did not report the demo's $wanted print jobs done (see $HOSTLOG)" >&2
+  return 1
+}
+
 # The logon dialog of transport control, filled in as a user does (xdotool types into it).
 transport_logon() {
   command -v xdotool >/dev/null || return 0
@@ -477,6 +502,18 @@ if [ -n "$SHOTS_WANTED" ]; then
         STARTCENTREPID=$!
         transport_logon
         grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 5000 30
+        ;;
+      Typhor)
+        # The print manager is pictured with the demo's jobs done, and ends after them: an end
+        # in the middle of a job would cut it.
+        wait_for_display
+        "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
+        STARTCENTREPID=$!
+        if wait_for_print_jobs; then
+          grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 2000 60
+        else
+          FAILED_SHOTS+=("program-$name.png")
+        fi
         ;;
       *) shoot "$SHOTS/program-$name.png" "$(plugin_title "$name")" 6000 ;;
     esac

@@ -1180,7 +1180,7 @@ void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData dat
     if (!(states & COMDataContainer::DataStates(0x200))) {
         if (states & COMDataContainer::DataStates(0x400)) {
             SESSIONLOG(ERROR) << "Error receiving data: " << data.getMessage();
-            SESSIONLOG(ERROR) << "Faulty data: START>" << maskForLog(data.getData()) << "<<END";
+            SESSIONLOG(ERROR) << "Faulty data: START>" << ComInternal::logExcerpt(maskForLog(data.getData())) << "<<END";
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include "ipccmd.h"
 #include "logmodule.h"
 #include "threadprtjobtrnsfrm.h"
+#include "zavendgrace.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -675,6 +676,18 @@ bool SetterlyList::isEnding(int generation) const
 void SetterlyList::removeAllSetterlys()
 {
     QList<SetterlyEntry *> unusable;
+    // While the workers are told to end and awaited, the process's end (the loader's limit after a
+    // termination request) waits for them: a worker whose print manager is gone before it was told
+    // to end takes that for a lost connection and logs a fault. Each worker may take the wait for
+    // its close, a termination and a kill.
+    const auto workerEnd = [this] {
+        return std::chrono::milliseconds(qMax(0, mWaits.closeAwait) + 2 * qMax(0, mWaits.terminate) + 1000);
+    };
+    auto workersLeft = [this] {
+        QMutexLocker lock(&mTakeMutex);
+        return qMax(1, int(totalEntries()));
+    };
+    ZAVEndGrace::Hold endHold(QStringLiteral("the formatting workers being ended"), workersLeft() * workerEnd());
     {
         QMutexLocker lock(&mTakeMutex);
         SETTERLYLISTLOG(INFO) << "Remove and delete all Setterlys (Entries Gen 1: " << mProcessListGen1.size()
@@ -695,7 +708,7 @@ void SetterlyList::removeAllSetterlys()
     for (SetterlyEntry *entry : unusable)
         remove(entry);
 
-    auto endGeneration = [this](SetterlyEntry::FopGen generation) {
+    auto endGeneration = [&](SetterlyEntry::FopGen generation) {
         for (;;) {
             {
                 QMutexLocker lock(&mTakeMutex);
@@ -720,6 +733,7 @@ void SetterlyList::removeAllSetterlys()
                 process->waitForFinished(mWaits.closeAwait);
             }
             remove(entry);
+            endHold.renew(workersLeft() * workerEnd());
         }
     };
     endGeneration(SetterlyEntry::Gen1);

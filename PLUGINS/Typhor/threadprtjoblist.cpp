@@ -480,7 +480,7 @@ QString ThreadPrtJobList::missingConnectionSetting(CoreType coreType)
         break;
     case PRTSVR:
         if (TyphorSettings::value(TyphorSettings::PRTSRVPort, 0).toInt() <= 0)
-            return QStringLiteral("SFT0750");
+            return QStringLiteral("PGM3154");
         break;
     default:
         break;

@@ -76,9 +76,10 @@ public:
 
     CoreType getCoreType() const;
     QString getJavaDirectory() const;
-    // The setting a connection of this kind cannot be set up without, as the text id that names
-    // it, when the instance settings lack it (the print manager's name, the print session's
-    // output queue, the print server's port); empty when they hold it.
+    // The setting a connection of this kind cannot be set up without, as the text id of its
+    // field's label in the settings dialog, when the instance settings lack it (the print
+    // manager's name, the print session's output queue, the print server's port); empty when
+    // they hold it.
     static QString missingConnectionSetting(CoreType coreType);
     static QString stateName(State state);
     // Copies taken under the lock, for the control window.

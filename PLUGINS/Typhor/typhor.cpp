@@ -72,14 +72,21 @@ bool coreTypeOf(const QString &startType, ThreadPrtJobList::CoreType *type)
     return true;
 }
 
-// What the settings of a known start type lack for its connection (a text id); empty when
-// nothing is missing or the start type is unknown.
+// What the settings of a known start type lack for its connection: the field as the settings
+// dialog labels it, with the label's text id; empty when nothing is missing or the start type is
+// unknown.
 QString missingSettingOf(const QString &startType)
 {
     ThreadPrtJobList::CoreType type;
     if (!coreTypeOf(startType, &type))
         return QString();
-    return ThreadPrtJobList::missingConnectionSetting(type);
+    const QString id = ThreadPrtJobList::missingConnectionSetting(type);
+    if (id.isEmpty())
+        return QString();
+    const QString label = ConfigDialog::tr(id.toLatin1().constData());
+    if (label == id)
+        return QStringLiteral("the field %1").arg(id);
+    return QStringLiteral("the field \"%1\" (%2)").arg(label, id);
 }
 
 } // namespace
@@ -172,7 +179,7 @@ bool Typhor::start()
     if (!missing.isEmpty())
         TYPHORLOG(WARNING) << "The settings of start type " << startType << " lack " << missing;
     if ((startType.isEmpty() || !missing.isEmpty()) && isGuiApplication()) {
-        showBox(QStringLiteral("information"), tr("KRT2112"), tr("KRT2112"), nullptr);
+        showBox(QStringLiteral("information"), tr("PGM2703"), tr("KRT2112"), nullptr);
         const bool running = mPrtThread && mPrtThread->isRunning();
         const QString group = QStringLiteral("Instances/") + mInstanceKey;
         const DialogHooks h = currentHooks();

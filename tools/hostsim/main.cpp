@@ -128,6 +128,22 @@ int main(int argc, char *argv[])
         QObject::connect(&services, &DemoServices::logon, &app, [&out](const QString &name, const QString &session) {
             out << "logon of " << name << " as session " << session << Qt::endl;
         });
+        // How each print job ended, as the print manager reports it once the job is done: the run
+        // script waits for these lines before it pictures and ends the print manager.
+        QObject::connect(services.outqHost()->simulator(), &HostSimulator::telegramReceived, &app,
+                         [&out](const Telegram &t) {
+                             if (!t.payload.contains("<PRTJOBSTATUS>"))
+                                 return;
+                             auto value = [&t](const char *tag) {
+                                 const QByteArray open = QByteArray("<") + tag + '>';
+                                 const int from = t.payload.indexOf(open);
+                                 const int to = from < 0 ? -1 : t.payload.indexOf('<', from + open.size());
+                                 return to < 0 ? QString() : QString::fromUtf8(t.payload.mid(from + open.size(), to - from - open.size())).trimmed();
+                             };
+                             out << "print job " << value("PRTJOBID") << " of " << value("OUTQ") << " ended "
+                                 << (value("GLOBALSTATE") == QLatin1String("0") ? "without errors" : "with errors")
+                                 << Qt::endl;
+                         });
         QObject::connect(services.tableHost(), &HostSimulator::telegramReceived, &app, [&out](const Telegram &t) {
             if (t.payload.contains("CHKULOGIN"))
                 out << "transport logon" << Qt::endl;

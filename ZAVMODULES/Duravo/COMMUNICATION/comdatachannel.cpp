@@ -150,11 +150,11 @@ void COMDataChannelPrivate::joinThread(unsigned long ms)
     if (q->wait(qMax<unsigned long>(ms, 1)))
         return;
     // A blocking socket call may still hold the thread; it ends within the channel's own limits.
-    DURAVOLOG(WARNING) << "Data channel thread still busy after" << ms << "ms, peer:" << host() << port();
+    DURAVOLOG(WARNING) << "Data channel thread still busy after " << ms << " ms, peer: " << host() << ":" << port();
     const unsigned long more = static_cast<unsigned long>(qMax(0, connectionTimeout.load()))
                                + static_cast<unsigned long>(qMax(0, transferTimeout.load())) + 1000;
     if (!q->wait(more)) {
-        DURAVOLOG(ERROR) << "Data channel thread did not end, peer:" << host() << port();
+        DURAVOLOG(ERROR) << "Data channel thread did not end, peer: " << host() << ":" << port();
     }
 }
 

@@ -150,7 +150,7 @@ void COMMultiServerPrivate::parseConnectionString(const QString &text)
                 QObject::connect(keepAliveTimer, &QTimer::timeout, q, &COMMultiServer::slotKeepAliveTimeout);
                 keepAliveInterval = number;
             } else if (isNumber) {
-                DURAVOLOG(WARNING) << "Keep-alive interval" << number << "ms ignored in connection string";
+                DURAVOLOG(WARNING) << "Keep-alive interval " << number << " ms ignored in connection string";
             }
             break;
         case 7:
@@ -272,7 +272,7 @@ QTextCodec *COMMultiServerPrivate::externalCodec() const
         // A codec the platform does not know: the wire falls back to UTF-8 rather than failing.
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true)) {
-            DURAVOLOG(WARNING) << "Unknown codec" << name << "for host telegrams, using UTF-8";
+            DURAVOLOG(WARNING) << "Unknown codec " << name << " for host telegrams, using UTF-8";
         }
         codec = QTextCodec::codecForName("UTF-8");
     }
@@ -589,7 +589,7 @@ void COMMultiServerPrivate::receiverActivity()
 
 void COMMultiServerPrivate::receiverAbort(const QString &reason)
 {
-    DURAVOLOG(ERROR) << "Dropping the connection:" << reason;
+    DURAVOLOG(ERROR) << "Dropping the connection: " << reason;
     if (socket && socket->socket())
         socket->socket()->abort();
 }
@@ -665,7 +665,7 @@ void COMMultiServer::run()
     // A channel that asks for TLS never falls back to clear text: without TLS support in the
     // process its connections fail instead.
     if (d->ssl && !QSslSocket::supportsSsl()) {
-        DURAVOLOG(ERROR) << "TLS requested but not supported by this process; connections will fail," << d->peerText();
+        DURAVOLOG(ERROR) << "TLS requested but not supported by this process; connections will fail. " << d->peerText();
         slotSignalInfo(COMDataContainer::InfoError, QStringLiteral("SSL requested but not supported. Host: (%1:%2)")
                                                         .arg(d->host())
                                                         .arg(d->port()));
@@ -797,11 +797,11 @@ bool COMMultiServer::closeChannel(unsigned long ms, bool deleteLater)
     quit();
     if (!wait(ms)) {
         // A blocking socket call may still hold the thread; it ends within the channel's own limits.
-        DURAVOLOG(WARNING) << "Channel thread still busy after" << ms << "ms," << d->peerText();
+        DURAVOLOG(WARNING) << "Channel thread still busy after " << ms << " ms. " << d->peerText();
         const unsigned long more = static_cast<unsigned long>(qMax(0, d->connectionTimeout.load()))
                                    + static_cast<unsigned long>(qMax(0, d->transferTimeout.load()));
         if (!wait(more)) {
-            DURAVOLOG(ERROR) << "Channel thread did not end," << d->peerText();
+            DURAVOLOG(ERROR) << "Channel thread did not end. " << d->peerText();
             return false;
         }
     }

@@ -49,8 +49,8 @@ QString COMMultiServerReceiver::peerText() const
 void COMMultiServerReceiver::reset()
 {
     if (mInProgress || available() > 0) {
-        DURAVOLOG(INFO) << "Connection ended with" << available() << "unread bytes"
-                        << (mInProgress ? "and a telegram in progress" : "") << peerText();
+        DURAVOLOG(INFO) << "Connection ended with " << available() << " unread bytes"
+                        << (mInProgress ? " and a telegram in progress" : "") << ". " << peerText();
     }
     mBuffer.clear();
     mPos = 0;
@@ -83,10 +83,18 @@ void COMMultiServerReceiver::feed(const QByteArray &bytes)
     }
 }
 
+QByteArray COMMultiServerReceiver::unframedBytes(int from) const
+{
+    // The bytes that arrived from the broken frame on, length field included, travel with the
+    // error container: its owner can show what came (masked and cut to a log line's measure).
+    // They are no more than one read holds, as nothing is buffered beyond a frame's start.
+    return mBuffer.mid(from);
+}
+
 void COMMultiServerReceiver::discardBuffer(const QString &why)
 {
     if (available() > 0) {
-        DURAVOLOG(WARNING) << "Discarding" << available() << "received bytes:" << why << peerText();
+        DURAVOLOG(WARNING) << "Discarding " << available() << " received bytes: " << why << ". " << peerText();
     }
     mBuffer.clear();
     mPos = 0;
@@ -128,6 +136,7 @@ void COMMultiServerReceiver::process()
                 mSink->receiverInfo(COMDataContainer::InfoError, text);
                 container.setDataStates(COMDataContainer::DataError);
                 container.setMessage(text);
+                container.setData(unframedBytes(mPos));
                 discardBuffer(QStringLiteral("the channel has no length field to read"));
                 mStxFound = false;
                 mSink->receiverFinished(container);
@@ -147,6 +156,7 @@ void COMMultiServerReceiver::process()
             mSink->receiverStarted(mCurrent);
             mSink->receiverInfo(COMDataContainer::InfoInformation, QStringLiteral("Container created"));
 
+            const int frameStart = mPos;
             qint64 length = 0;
             QString lengthText;
             if (mSettings.telegramLength == -1) {
@@ -171,12 +181,13 @@ void COMMultiServerReceiver::process()
                 mSink->receiverInfo(COMDataContainer::InfoError, text);
                 mCurrent.setDataStates(COMDataContainer::DataError);
                 mCurrent.setMessage(text);
+                mCurrent.setData(unframedBytes(frameStart));
                 const COMData failed = mCurrent;
                 mCurrent = COMData();
                 mStxFound = false;
                 if (length > mSettings.maxSize) {
-                    DURAVOLOG(ERROR) << "Peer announced" << length << "bytes, more than the bound of"
-                                     << mSettings.maxSize << peerText();
+                    DURAVOLOG(ERROR) << "Peer announced " << length << " bytes, more than the bound of "
+                                     << mSettings.maxSize << " bytes. " << peerText();
                     discardBuffer(QStringLiteral("announced length above the bound"));
                     mSink->receiverFinished(failed);
                     mSink->receiverAbort(text);

@@ -45,6 +45,7 @@ private:
     void process();
     void finishTelegram();
     void discardBuffer(const QString &why);
+    QByteArray unframedBytes(int from) const;
     QString peerText() const;
     int available() const { return mBuffer.size() - mPos; }
 

@@ -106,9 +106,9 @@ QString COMServiceReceiver::decode(const QByteArray &bytes) const
 void COMServiceReceiver::reset()
 {
     if (available() > 0 || mPhase != SeekStart) {
-        DURAVOLOG(INFO) << "Connection ended with" << available() << "bytes that never became a telegram"
-                        << (mPhase != SeekStart ? "and a telegram in progress" : "")
-                        << QStringLiteral("Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
+        DURAVOLOG(INFO) << "Connection ended with " << available() << " bytes that never became a telegram"
+                        << (mPhase != SeekStart ? " and a telegram in progress" : "")
+                        << QStringLiteral(". Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
     }
     mBuffer.clear();
     mPos = 0;
@@ -181,8 +181,8 @@ void COMServiceReceiver::process()
                     while (keep > 0 && !mBuffer.endsWith(m.start.left(keep)))
                         --keep;
                     const int drop = available() - keep;
-                    DURAVOLOG(WARNING) << "Dropped" << drop << "received bytes without \"<KRTSRVRQS\""
-                                       << QStringLiteral("Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
+                    DURAVOLOG(WARNING) << "Dropped " << drop << " received bytes without \"<KRTSRVRQS\""
+                                       << QStringLiteral(". Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
                     mPos += drop;
                     fail(QStringLiteral("Wrong data telegramm format received. (Nr. %1)").arg(mNumber), false);
                     return;
@@ -232,8 +232,8 @@ void COMServiceReceiver::process()
                 if (ok && size > 0 && size <= mSettings.maxSize)
                     mCurrent.setTotalLength(static_cast<int>(size));
                 else if (ok && size > mSettings.maxSize) {
-                    DURAVOLOG(WARNING) << "Envelope announces" << size << "bytes, more than the bound of"
-                                       << mSettings.maxSize << "- size ignored";
+                    DURAVOLOG(WARNING) << "Envelope announces " << size << " bytes, more than the bound of "
+                                       << mSettings.maxSize << " bytes: size ignored";
                 }
             }
             mCurrent.setDataStates(COMDataContainer::DataHeaderEnd);
@@ -262,8 +262,8 @@ void COMServiceReceiver::process()
 
         const int size = mCurrent.getDataSize();
         if (size > mSettings.maxSize) {
-            DURAVOLOG(ERROR) << "Envelope without end above the bound of" << mSettings.maxSize << "bytes"
-                             << QStringLiteral("Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
+            DURAVOLOG(ERROR) << "Envelope without end above the bound of " << mSettings.maxSize << " bytes"
+                             << QStringLiteral(". Host: (%1:%2) (Nr. %3)").arg(mHost).arg(mPort).arg(mNumber);
             fail(QStringLiteral("Telegram exceeds the maximum size of %1 bytes. Host: (%2:%3) (Nr. %4)")
                      .arg(mSettings.maxSize)
                      .arg(mHost)

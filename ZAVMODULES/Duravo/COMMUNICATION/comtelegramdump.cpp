@@ -437,6 +437,7 @@ QString maskXmlSecrets(const QString &text)
     return maskSecretAttributes(maskSecretElements(text));
 }
 
+<<<<<<< HEAD
 QString maskXmlFields(const QString &text, const QStringList &names)
 {
     QString masked = text;
@@ -447,6 +448,34 @@ QString maskXmlFields(const QString &text, const QStringList &names)
         masked = maskFieldAttributes(masked, name);
     }
     return masked;
+=======
+QString logExcerpt(const QString &text, int maxChars)
+{
+    int shown = qBound(0, maxChars, text.size());
+    // A character of two halves is shown whole or not at all.
+    if (shown > 0 && shown < text.size() && text.at(shown - 1).isHighSurrogate())
+        --shown;
+    QString out;
+    out.reserve(shown + 32);
+    for (int i = 0; i < shown; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == '\n') {
+            out += QLatin1String("\\n");
+        } else if (c == '\r') {
+            out += QLatin1String("\\r");
+        } else if (c == '\t') {
+            out += QLatin1String("\\t");
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            // C0 and C1 controls, DEL; a NUL would end the line in many a reader.
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        } else {
+            out += text.at(i);
+        }
+    }
+    if (shown < text.size())
+        out += QStringLiteral("... (%1 more characters)").arg(text.size() - shown);
+    return out;
+>>>>>>> texts
 }
 
 } // namespace ComInternal

@@ -29,4 +29,10 @@ DURAVO_EXPORT QString maskXmlSecrets(const QString &text);
 // NAME="value". The names are taken one after the other, in time linear in the text.
 DURAVO_EXPORT QString maskXmlFields(const QString &text, const QStringList &names);
 
+// A text of received data made fit for one log line: control characters written as escapes
+// ("\n", "\r", "\t", "\xHH"), so the line stays one line and shows what came, and at most
+// maxChars characters of the text, followed by how many were left out. Mask the text first: a
+// secret cut at the end of the excerpt would no longer be recognised.
+DURAVO_EXPORT QString logExcerpt(const QString &text, int maxChars = 1000);
+
 } // namespace ComInternal

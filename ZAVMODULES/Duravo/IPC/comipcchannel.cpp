@@ -293,11 +293,11 @@ void COMIPCChannelPrivate::joinThread(unsigned long ms)
     if (q->wait(qMax<unsigned long>(ms, 1)))
         return;
     // A blocking socket call may still hold the thread; it ends within the channel's own limits.
-    DURAVOLOG(WARNING) << "IPC channel thread still busy after" << ms << "ms, name:" << name();
+    DURAVOLOG(WARNING) << "IPC channel thread still busy after " << ms << " ms, name: " << name();
     const unsigned long more = static_cast<unsigned long>(qMax(0, connectionTimeout.load()))
                                + static_cast<unsigned long>(qMax(0, transferTimeout.load())) + 1000;
     if (!q->wait(more)) {
-        DURAVOLOG(ERROR) << "IPC channel thread did not end, name:" << name();
+        DURAVOLOG(ERROR) << "IPC channel thread did not end, name: " << name();
     }
 }
 

@@ -4,9 +4,13 @@
 #include "queuedspy.h"
 #include "commultiserver.h"
 #include "hostsimulator.h"
+#include "logfilethread.h"
+#include "logfolder.h"
+#include "logmodule.h"
 #include "reservedport.h"
 #include "testsupport.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -117,6 +121,7 @@ private slots:
     void asynchronousReceiveInPieces_data();
     void asynchronousReceiveInPieces();
     void badCompressedPayloadIsAnError();
+    void lengthAboveTheBoundIsLoggedAndDropsTheConnection();
     void envelopeWithReceiptSizeAndZip();
     void keepAliveIsSentAndItsAnswerDropped();
     void keepAliveStopsWhenTheConnectionIsLost();
@@ -125,6 +130,9 @@ private slots:
     void disconnectKeepsTheThread();
     void closeChannelLifeCycle();
     void acceptedChannelTalksOnTheGivenSocket();
+
+private:
+    ZavTest::LogFolder mLogs;
 };
 
 void tst_COMMultiServer::initTestCase()
@@ -689,6 +697,56 @@ void tst_COMMultiServer::badCompressedPayloadIsAnError()
     QCOMPARE(int(answer.getDataStates()), 0x400);
     QVERIFY2(answer.getMessage().startsWith(QLatin1String("Unable to uncompress data")), qPrintable(answer.getMessage()));
     QVERIFY(answer.getData().isEmpty());
+}
+
+// A peer that announces more than the bound: the channel says so in its log as sentences, drops
+// the connection and hands the caller an error that carries what came of the frame.
+void tst_COMMultiServer::lengthAboveTheBoundIsLoggedAndDropsTheConnection()
+{
+    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
+    struct Restore
+    {
+        LOGLEVEL level;
+        ~Restore()
+        {
+            LogModule::deInit(false);
+            LogModule::setCurrentLevel(level);
+        }
+    } restore{level};
+    auto logged = [this]() {
+        QString all;
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return all;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all += QString::fromUtf8(ZavTest::readFile(it.next()));
+        return all;
+    };
+
+    Options o;
+    o.rawReplies = true;
+    HostSimulator sim(o);
+    sim.setResponder([](const Telegram &) { return QList<QByteArray>{QByteArray("9999999999the rest")}; });
+    QVERIFY(sim.start(0, true));
+    Channel channel = startChannel(at(sim) + QStringLiteral("MLTUSRTLG"));
+    const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
+    QCOMPARE(int(answer.getDataStates()), 0x400);
+    QCOMPARE(answer.getData(), QByteArray("9999999999the rest"));
+    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+
+    const QString peer = QStringLiteral("Host: (127.0.0.1:%1) (Nr. %2)").arg(sim.port()).arg(channel->getInternalNumber());
+    const QString log = logged();
+    const QStringList lines{
+        QStringLiteral("|ERROR  |Peer announced 9999999999 bytes, more than the bound of %1 bytes. ")
+                .arg(COMMultiServer::getMaxTelegramSize())
+            + peer + QStringLiteral(" | file: "),
+        QStringLiteral("|WARNING|Discarding 8 received bytes: announced length above the bound. ") + peer
+            + QStringLiteral(" | file: "),
+        QStringLiteral("|ERROR  |Dropping the connection: Data length isn't correct. Data Length: '9999999999' ") + peer
+            + QStringLiteral(" | file: ")};
+    for (const QString &line : lines)
+        QVERIFY2(log.contains(line), qPrintable(QStringLiteral("no line \"%1\" in:\n%2").arg(line, log.right(3000))));
 }
 
 void tst_COMMultiServer::envelopeWithReceiptSizeAndZip()

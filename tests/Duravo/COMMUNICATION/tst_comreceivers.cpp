@@ -6,7 +6,12 @@
 #include "comservicereceiver.h"
 #include "comtelegramsink.h"
 #include "hostsimcodec.h"
+#include "logfilethread.h"
+#include "logfolder.h"
+#include "logmodule.h"
+#include "testsupport.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTextCodec>
 #include <QtTest>
@@ -93,6 +98,10 @@ private slots:
     void multiServerLengthAboveTheBoundDropsTheConnection();
     void multiServerStxEtxQuirks();
     void multiServerWithoutLengthFieldCannotReceive();
+    void multiServerBrokenFrameTravelsWithTheError_data();
+    void multiServerBrokenFrameTravelsWithTheError();
+    void logLinesReadAsSentences_data();
+    void logLinesReadAsSentences();
 
     void serviceStreamSplitAnywhere();
     void serviceHeaderAttributes_data();
@@ -106,6 +115,9 @@ private slots:
     void serviceDropsBytesThatCanNeverBecomeAnEnvelope();
     void serviceLargeDataIsDeliveredAsReceived();
     void serviceEnvelopeAboveTheBoundDropsTheConnection();
+
+private:
+    ZavTest::LogFolder mLogs;
 };
 
 void tst_COMReceivers::multiServerStreamSplitAnywhere_data()
@@ -467,6 +479,138 @@ void tst_COMReceivers::serviceEnvelopeAboveTheBoundDropsTheConnection()
         receiver.feed(QByteArray(300, 'x'));
     QVERIFY(!sink.aborted.isEmpty());
     QCOMPARE(sink.finishedStates, QList<int>{0x400});
+}
+
+void tst_COMReceivers::multiServerBrokenFrameTravelsWithTheError_data()
+{
+    QTest::addColumn<int>("telegramLength");
+    QTest::addColumn<bool>("stxEtx");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("faulty"); // the error container's data
+    QTest::newRow("letters in the length field") << 10 << false << QByteArray("00000000x1payload")
+                                                 << QByteArray("00000000x1payload");
+    QTest::newRow("a negative length") << 10 << false << QByteArray("-000000005hello") << QByteArray("-000000005hello");
+    QTest::newRow("a length of zero") << 10 << false << QByteArray("0000000000") << QByteArray("0000000000");
+    QTest::newRow("behind a good telegram, only the broken frame")
+        << 10 << false << QByteArray("0000000002ok00000000x1rest") << QByteArray("00000000x1rest");
+    QTest::newRow("behind STX, without it") << 10 << true << QByteArray("\x02" "00000000x1abc")
+                                           << QByteArray("00000000x1abc");
+    QTest::newRow("a binary length above the bound")
+        << -1 << false << QByteArray("\x7f\xff\xff\xff" "the rest", 12) << QByteArray("\x7f\xff\xff\xff" "the rest", 12);
+    QTest::newRow("no length field to read") << 0 << false << QByteArray("hello") << QByteArray("hello");
+}
+
+// What arrived of a frame that cannot be read goes with its error container, so that the owner
+// can show what came; the good telegram in front of it keeps its own bytes.
+void tst_COMReceivers::multiServerBrokenFrameTravelsWithTheError()
+{
+    QFETCH(int, telegramLength);
+    QFETCH(bool, stxEtx);
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, faulty);
+    Recorder sink;
+    COMMultiServerReceiver receiver(&sink);
+    COMMultiServerReceiver::Settings settings = multiSettings(telegramLength, stxEtx);
+    settings.maxSize = 1000;
+    receiver.setSettings(settings);
+    receiver.feed(stream);
+    QVERIFY(!sink.finishedStates.isEmpty());
+    QCOMPARE(sink.finishedStates.last(), 0x400);
+    QCOMPARE(sink.finished.last().getData(), faulty);
+    QCOMPARE(receiver.bufferedBytes(), 0);
+}
+
+void tst_COMReceivers::logLinesReadAsSentences_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<int>("telegramLength");
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<bool>("connectionEnds");
+    QTest::addColumn<QStringList>("lines"); // level tag and text, as the log holds them
+    const QString peer = QStringLiteral("Host: (h:7) (Nr. 3)");
+    QTest::newRow("multi-server: a length above the bound")
+        << false << -1 << QList<QByteArray>{QByteArray("\x7f\xff\xff\xff" "the rest", 12)} << false
+        << QStringList{QStringLiteral("ERROR  |Peer announced 2147483647 bytes, more than the bound of 1000 bytes. ") + peer,
+                       QStringLiteral("WARNING|Discarding 8 received bytes: announced length above the bound. ") + peer};
+    QTest::newRow("multi-server: a broken length field")
+        << false << 10 << QList<QByteArray>{QByteArray("00000000x1payload")} << false
+        << QStringList{QStringLiteral("WARNING|Discarding 7 received bytes: broken length field. ") + peer};
+    QTest::newRow("multi-server: the connection ends within a telegram")
+        << false << 10 << QList<QByteArray>{QByteArray("0000000010abc")} << true
+        << QStringList{QStringLiteral("INFO   |Connection ended with 0 unread bytes and a telegram in progress. ") + peer};
+    QTest::newRow("service: bytes that never become an envelope")
+        << true << 0 << QList<QByteArray>{QByteArray(200, 'j')} << false
+        << QStringList{QStringLiteral("WARNING|Dropped 200 received bytes without \"<KRTSRVRQS\". ") + peer};
+    QTest::newRow("service: an envelope without end above the bound")
+        << true << 0 << QList<QByteArray>{QByteArray("<KRTSRVRQS>") + QByteArray(1000, 'x')} << false
+        << QStringList{QStringLiteral("ERROR  |Envelope without end above the bound of 1000 bytes. ") + peer};
+    QTest::newRow("service: a size above the bound")
+        << true << 0 << QList<QByteArray>{QByteArray("<KRTSRVRQS size=\"5000\">")} << false
+        << QStringList{QStringLiteral("WARNING|Envelope announces 5000 bytes, more than the bound of 1000 bytes: size ignored")};
+    QTest::newRow("service: the connection ends within an envelope")
+        << true << 0 << QList<QByteArray>{QByteArray("<KRTSRVRQS>abc")} << true
+        << QStringList{QStringLiteral("INFO   |Connection ended with 0 bytes that never became a telegram and a telegram "
+                                      "in progress. ") + peer};
+}
+
+// The receivers' own log lines: words, numbers and the peer each stand apart, as a sentence.
+void tst_COMReceivers::logLinesReadAsSentences()
+{
+    QFETCH(bool, service);
+    QFETCH(int, telegramLength);
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(bool, connectionEnds);
+    QFETCH(QStringList, lines);
+    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(DEBUG)}});
+    struct Restore
+    {
+        LOGLEVEL level;
+        ~Restore()
+        {
+            LogModule::deInit(false);
+            LogModule::setCurrentLevel(level);
+        }
+    } restore{level};
+    auto count = [this](const QString &line) {
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return -1;
+        int found = 0;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found += QString::fromUtf8(ZavTest::readFile(it.next())).count(QLatin1Char('|') + line + QStringLiteral(" | file: "));
+        return found;
+    };
+    QList<int> before;
+    for (const QString &line : lines)
+        before << count(line);
+    QVERIFY(!before.contains(-1));
+
+    Recorder sink;
+    if (service) {
+        COMServiceReceiver receiver(&sink);
+        COMServiceReceiver::Settings settings = serviceSettings();
+        settings.maxSize = 1000;
+        settings.maxLeadIn = 100;
+        receiver.setSettings(settings);
+        receiver.setPeer(QStringLiteral("h"), 7, 3);
+        for (const QByteArray &bytes : reads)
+            receiver.feed(bytes);
+        if (connectionEnds)
+            receiver.reset();
+    } else {
+        COMMultiServerReceiver receiver(&sink);
+        COMMultiServerReceiver::Settings settings = multiSettings(telegramLength, false);
+        settings.maxSize = 1000;
+        receiver.setSettings(settings);
+        receiver.setPeer(QStringLiteral("h"), 7, 3);
+        for (const QByteArray &bytes : reads)
+            receiver.feed(bytes);
+        if (connectionEnds)
+            receiver.reset();
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(count(lines.at(i)) == before.at(i) + 1, qPrintable(QStringLiteral("no line \"%1\"").arg(lines.at(i))));
 }
 
 QTEST_GUILESS_MAIN(tst_COMReceivers)

@@ -21,6 +21,8 @@ private slots:
     void masksFields();
     void maskingTimeGrowsWithTheText_data();
     void maskingTimeGrowsWithTheText();
+    void logExcerptIsOneBoundedPrintableLine_data();
+    void logExcerptIsOneBoundedPrintableLine();
 };
 
 namespace {
@@ -247,6 +249,45 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
                              .arg(rounds.join(QLatin1String(", ")));
     QVERIFY2(best <= 6, qPrintable(said));
     qInfo("%s", qPrintable(said));
+}
+
+void tst_COMTelegramDump::logExcerptIsOneBoundedPrintableLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text stays as it is") << QStringLiteral("<A>Grüße</A>") << 100 << QStringLiteral("<A>Grüße</A>");
+    QTest::newRow("nothing received, nothing shown") << QString() << 100 << QString();
+    QTest::newRow("line ends and tabs as escapes") << QStringLiteral("a\nb\r\nc\td") << 100
+                                                    << QStringLiteral("a\\nb\\r\\nc\\td");
+    QTest::newRow("a binary length field in front of the data")
+        << QString::fromLatin1("\x7f\x00\x00\x08<A/>", 8) << 100 << QStringLiteral("\\x7f\\x00\\x00\\x08<A/>");
+    QTest::newRow("C1 controls and the escape character") << QStringLiteral("\x1b[1m\u0085\u009f\u00a0") << 100
+                                                           << QStringLiteral("\\x1b[1m\\x85\\x9f\u00a0");
+    QTest::newRow("bytes that were no UTF-8 stay replacement characters")
+        << QString::fromUtf8("\xff\xfeok") << 100 << QString::fromUtf8("\xff\xfeok");
+    QTest::newRow("a long text is cut and says how much is left out")
+        << QString(5000, QLatin1Char('x')) << 1000 << QString(1000, QLatin1Char('x')) + QStringLiteral("... (4000 more characters)");
+    QTest::newRow("a text of exactly the bound is whole") << QString(1000, QLatin1Char('y')) << 1000
+                                                          << QString(1000, QLatin1Char('y'));
+    QTest::newRow("a character of two halves is not cut in two")
+        << QStringLiteral("ab\U0001F600cd") << 3 << QStringLiteral("ab... (4 more characters)");
+    QTest::newRow("the cut counts characters, not escapes") << QStringLiteral("\x01\x02\x03\x04") << 2
+                                                            << QStringLiteral("\\x01\\x02... (2 more characters)");
+}
+
+// A text of received data in a log line: one line (no line end, no control character a reader
+// of the log would stumble on), what came as it came otherwise, at most the bound.
+void tst_COMTelegramDump::logExcerptIsOneBoundedPrintableLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, shown);
+    const QString excerpt = ComInternal::logExcerpt(text, maxChars);
+    QCOMPARE(excerpt, shown);
+    for (const QChar c : excerpt)
+        QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f),
+                 qPrintable(QStringLiteral("control character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
 }
 
 QTEST_GUILESS_MAIN(tst_COMTelegramDump)

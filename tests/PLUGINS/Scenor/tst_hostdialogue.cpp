@@ -200,6 +200,7 @@ private slots:
     void profileOfAScreenIsCached();
     void temporaryDataGoesAheadOfTheReturnData();
     void refusedProfileTelegramDropsTheProfile();
+    void faultyDataIsLoggedMaskedOnOneLineAndBounded();
 
 private:
     COMGUISES *newSession();
@@ -2327,6 +2328,58 @@ void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
     mHost.sendToSessions(displayXml(dds, fmt, QString(), QStringLiteral("<USRPRF><TABLEPROFILE name=\"T1\" fmt=\"NEW\"/></USRPRF>")));
     QTRY_COMPARE(widgets.size(), 1);
     QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList{QStringLiteral("T1:NEW")});
+}
+
+// A telegram the channel could not read is logged with what came of it: its secrets masked, on
+// one line (a binary length field and line ends as escapes), and cut to a log line's measure.
+void tst_HostDialogue::faultyDataIsLoggedMaskedOnOneLineAndBounded()
+{
+    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
+    struct Restore
+    {
+        LOGLEVEL level;
+        ~Restore()
+        {
+            LogModule::deInit(false);
+            LogModule::setCurrentLevel(level);
+        }
+    } restore{level};
+    auto faultyLines = [this]() {
+        QStringList found;
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return found;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray log = ZavTest::readFile(it.next());
+            for (const QString &line : QString::fromUtf8(log.constData(), log.size()).split(QLatin1Char('\n')))
+                if (line.contains(QLatin1String("|Faulty data: START>")))
+                    found << line;
+        }
+        return found;
+    };
+    const int before = faultyLines().size();
+
+    COMGUISES *session = newSession();
+    COMData data(QByteArray("\x7f\x01\x02\x03<ROOT>\n<PASSWORD>geheim1</PASSWORD>\t<USER>anna</USER>", 57)
+                     + QByteArray(5000, 'x') + QByteArray("</ROOT>"),
+                 false);
+    data.setDataStates(COMDataContainer::DataError);
+    data.setMessage(QStringLiteral("Data length isn't correct. Data Length: '2130706690' Host: (127.0.0.1:1) (Nr. 1)"));
+    session->slotReceiveData(COMDataContainer::DataError, data);
+
+    const QStringList lines = faultyLines();
+    QCOMPARE(lines.size(), before + 1);
+    const QString line = lines.last();
+    QVERIFY2(line.contains(QStringLiteral("|Faulty data: START>\\x7f\\x01\\x02\\x03<ROOT>\\n<PASSWORD>********</PASSWORD>"
+                                          "\\t<USER>anna</USER>xxx")),
+             qPrintable(line.left(300)));
+    QVERIFY(!line.contains(QStringLiteral("geheim1")));
+    // Cut: the end of the data is not there, the line says how much was left out.
+    QVERIFY2(line.contains(QRegularExpression(QStringLiteral("x\\.\\.\\. \\(\\d+ more characters\\)<<END \\| file: "))),
+             qPrintable(line.right(200)));
+    QVERIFY(!line.contains(QStringLiteral("</ROOT>")));
+    QVERIFY2(line.size() < 1300, qPrintable(QString::number(line.size())));
 }
 
 #include "tst_hostdialogue.moc"

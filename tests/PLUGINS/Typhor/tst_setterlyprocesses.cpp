@@ -11,8 +11,10 @@
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
+#include "zavendgrace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -24,6 +26,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 
 #include <cerrno>
@@ -76,6 +80,7 @@ private slots:
     void fatalExitCodes();
     void socketErrorRemovesWorker();
     void socketErrorReplacesWorker();
+    void ordinaryEndLeavesTheWorkersQuiet();
     void strangersRefused_data();
     void strangersRefused();
     void answerNamingAnotherWorkerRefused();
@@ -591,6 +596,64 @@ void tst_SetterlyProcesses::socketErrorReplacesWorker()
     QVERIFY(QTest::qWaitFor([&]() { return processGone(pid); }, 20000));
     QVERIFY(waitForFree(SetterlyEntry::Gen2, 1));
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
+}
+
+// The print manager's ordinary end (its stop) ends its workers in order: each is told to end and
+// does so, and none takes its end for a lost connection: no ERROR or WARNING line in a worker's
+// log, no restart asked for. The process's end waits for it meanwhile.
+void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    setHostArguments({QStringLiteral("-InstanceLogPath=%1").arg(logs.path())});
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    QList<qint64> pids;
+    for (const SetterlyEntry::FopGen generation : {SetterlyEntry::Gen1, SetterlyEntry::Gen2}) {
+        mList->createSetterly(generation);
+        QVERIFY(waitForFree(generation, 1));
+        pids << pool->findById(lastStartedId())->getProcess()->processId();
+    }
+    // Meanwhile the process's end waits for the workers' end (the loader's limit after a
+    // termination request would otherwise cut them off from their print manager).
+    std::atomic<bool> watching{true};
+    std::atomic<bool> held{false};
+    std::thread watcher([&] {
+        while (watching) {
+            const ZAVEndGrace::Pending pending = ZAVEndGrace::pending();
+            if (pending.held && pending.what.contains(QLatin1String("formatting workers")))
+                held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    mList->slotSetState(ThreadPrtJobList::Stop);
+    watching = false;
+    watcher.join();
+    QVERIFY(held);
+    QVERIFY(!ZAVEndGrace::pending().held);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+    for (const qint64 pid : pids)
+        QVERIFY2(QTest::qWaitFor([pid]() { return processGone(pid); }, 20000), qPrintable(QString::number(pid)));
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
+
+    QStringList workerLogs;
+    QStringList alarms;
+    QDirIterator it(logs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        workerLogs << QFileInfo(path).fileName();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
+                alarms << QString::fromUtf8(line);
+    }
+    // Both wrote their start (NOTICE lines are written at any level).
+    const QString names = workerLogs.join(QLatin1Char(' '));
+    QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
+             qPrintable(names));
+    QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
 }
 
 void tst_SetterlyProcesses::strangersRefused_data()

@@ -5,6 +5,9 @@
 #include "controldialog.h"
 #include "fakeoutqconnection.h"
 #include "fakepdfprintkit.h"
+#include "logfilethread.h"
+#include "logfolder.h"
+#include "logmodule.h"
 #include "reservedport.h"
 #include "selectiondialog.h"
 #include "srvinstanceinterface.h"
@@ -13,10 +16,13 @@
 #include "typhorctrl.h"
 #include "typhorsettings.h"
 #include "typhorwindowhooks.h"
+#include "testsupport.h"
 #include "zavconfig.h"
+#include "zavtranslator.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPluginLoader>
 #include <QPointer>
@@ -55,6 +61,8 @@ private slots:
     void startWithoutStartType();
     void startWithSettingsLackingTheirConnection_data();
     void startWithSettingsLackingTheirConnection();
+    void lackingSettingNamedAsTheSettingsShowIt_data();
+    void lackingSettingNamedAsTheSettingsShowIt();
     void pauseAndResumeRefused();
     void stopRefusedInInitialize();
     void stopWithAndWithoutWaitTime_data();
@@ -85,6 +93,7 @@ private:
     int mConfigRuns = 0;
     QString mLastGroup;
     QString mLastCaption;
+    ZavTest::LogFolder mLogs;
 };
 
 static const char *kKey = "PRT1";
@@ -353,6 +362,7 @@ void tst_TyphorPlugin::startWithoutStartType()
     QCOMPARE(info.count(), 1);
     QVERIFY(mBoxes.size() >= 1);
     QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
+    QCOMPARE(mBoxes.first().title, QStringLiteral("PGM2703"));
     QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2112"));
     if (started) {
         QCOMPARE(mBoxes.size(), 1);
@@ -426,6 +436,7 @@ void tst_TyphorPlugin::startWithSettingsLackingTheirConnection()
     QCOMPARE(info.count(), 1);
     QVERIFY(!mBoxes.isEmpty());
     QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
+    QCOMPARE(mBoxes.first().title, QStringLiteral("PGM2703"));
     QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2112"));
     if (coreType < 0) {
         QVERIFY(!started);
@@ -450,6 +461,79 @@ void tst_TyphorPlugin::startWithSettingsLackingTheirConnection()
     QVERIFY(!thread);
     QVERIFY(!typhor->getPrtThread());
     delete typhor;
+}
+
+void tst_TyphorPlugin::lackingSettingNamedAsTheSettingsShowIt_data()
+{
+    QTest::addColumn<QString>("startType");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("print manager without its name")
+        << "Typhor" << "PRTMNGName"
+        << "The settings of start type Typhor lack the field \"Print manager\" (PGM2906)";
+    QTest::newRow("print session without its output queue")
+        << "PRTSESSION" << "PRTSESSOutq"
+        << "The settings of start type PRTSESSION lack the field \"Print session\" (PGM2913)";
+    QTest::newRow("print server without its port")
+        << "KRTPRTSVR" << "PRTSRVPort" << "The settings of start type KRTPRTSVR lack the field \"Port\" (PGM3154)";
+}
+
+// In the installation's English: the log names the field the settings lack by the label the
+// settings dialog shows for it, and the box that asks for the settings has a title of its kind,
+// as the print manager's other boxes have, not its whole message.
+void tst_TyphorPlugin::lackingSettingNamedAsTheSettingsShowIt()
+{
+    QFETCH(QString, startType);
+    QFETCH(QString, key);
+    QFETCH(QString, warning);
+    ZAVTranslator *translator = ZAVTranslator::getInstance();
+    translator->setBasePath(QStringLiteral(ZAV_SOURCE_DIR));
+    ZAVTranslator::setLanguageChangeEventTime(0);
+    // Set up once; installed again for each row, as the end of the one before removed it.
+    if (translator->getLanguage() != QLatin1String("ENU"))
+        translator->setupLanguage(QStringLiteral("ENU"));
+    QCoreApplication::installTranslator(translator);
+    auto restoreLanguage = qScopeGuard([translator] { QCoreApplication::removeTranslator(translator); });
+    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
+    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
+    auto restoreLog = qScopeGuard([level] {
+        LogModule::deInit(false);
+        LogModule::setCurrentLevel(level);
+    });
+    auto count = [this](const QString &line) {
+        if (!LogFileThread::getInstance()->waitForFlushed())
+            return -1;
+        int found = 0;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found += QString::fromUtf8(ZavTest::readFile(it.next())).count(line);
+        return found;
+    };
+    // What the log holds on settings that lack something, for a failure to show.
+    auto lacking = [this]() {
+        QStringList found;
+        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            for (const QString &l : QString::fromUtf8(ZavTest::readFile(it.next())).split(QLatin1Char('\n')))
+                if (l.contains(QLatin1String(" lack ")))
+                    found << l;
+        return found.join(QLatin1Char('\n'));
+    };
+    const QString line = QStringLiteral("|WARNING|") + warning + QStringLiteral(" | file: ");
+    const int before = count(line);
+    QVERIFY(before >= 0);
+
+    setSetting(QStringLiteral("StartType"), startType);
+    mInstance->setValue(QStringLiteral("Instances/PRT1/") + key, QString());
+    auto *typhor = new Typhor(QLatin1String(kKey));
+    // The user cancels the settings: the start ends there.
+    QVERIFY(!typhor->start());
+    delete typhor;
+    QVERIFY2(count(line) == before + 1, qPrintable(lacking()));
+    QVERIFY(!mBoxes.isEmpty());
+    QCOMPARE(mBoxes.first().kind, QStringLiteral("information"));
+    QCOMPARE(mBoxes.first().title, QStringLiteral("Information"));
+    QCOMPARE(mBoxes.first().text, QStringLiteral("The print manager is not set up yet: choose its settings now."));
 }
 
 void tst_TyphorPlugin::pauseAndResumeRefused()
