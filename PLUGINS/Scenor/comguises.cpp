@@ -2309,7 +2309,8 @@ void COMGUISES::collectPasswordFields(QWidget *display)
 
 QString COMGUISES::maskForLog(const QByteArray &xml) const
 {
-    return ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(QString::fromUtf8(xml)), d->passwordFields);
+    return ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(QString::fromUtf8(xml.constData(), xml.size())),
+                                      d->passwordFields);
 }
 
 // ---------------------------------------------------------------------------------------------

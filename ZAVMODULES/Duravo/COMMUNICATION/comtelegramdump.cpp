@@ -437,7 +437,6 @@ QString maskXmlSecrets(const QString &text)
     return maskSecretAttributes(maskSecretElements(text));
 }
 
-<<<<<<< HEAD
 QString maskXmlFields(const QString &text, const QStringList &names)
 {
     QString masked = text;
@@ -448,7 +447,8 @@ QString maskXmlFields(const QString &text, const QStringList &names)
         masked = maskFieldAttributes(masked, name);
     }
     return masked;
-=======
+}
+
 QString logExcerpt(const QString &text, int maxChars)
 {
     int shown = qBound(0, maxChars, text.size());
@@ -475,7 +475,6 @@ QString logExcerpt(const QString &text, int maxChars)
     if (shown < text.size())
         out += QStringLiteral("... (%1 more characters)").arg(text.size() - shown);
     return out;
->>>>>>> texts
 }
 
 } // namespace ComInternal

@@ -2361,7 +2361,8 @@ void tst_HostDialogue::faultyDataIsLoggedMaskedOnOneLineAndBounded()
     const int before = faultyLines().size();
 
     COMGUISES *session = newSession();
-    COMData data(QByteArray("\x7f\x01\x02\x03<ROOT>\n<PASSWORD>geheim1</PASSWORD>\t<USER>anna</USER>", 57)
+    // A length field whose first byte is 0: the rest of the data is logged all the same.
+    COMData data(QByteArray("\x00\x7f\x02\x03<ROOT>\n<PASSWORD>geheim1</PASSWORD>\t<USER>anna</USER>", 57)
                      + QByteArray(5000, 'x') + QByteArray("</ROOT>"),
                  false);
     data.setDataStates(COMDataContainer::DataError);
@@ -2371,7 +2372,7 @@ void tst_HostDialogue::faultyDataIsLoggedMaskedOnOneLineAndBounded()
     const QStringList lines = faultyLines();
     QCOMPARE(lines.size(), before + 1);
     const QString line = lines.last();
-    QVERIFY2(line.contains(QStringLiteral("|Faulty data: START>\\x7f\\x01\\x02\\x03<ROOT>\\n<PASSWORD>********</PASSWORD>"
+    QVERIFY2(line.contains(QStringLiteral("|Faulty data: START>\\x00\\x7f\\x02\\x03<ROOT>\\n<PASSWORD>********</PASSWORD>"
                                           "\\t<USER>anna</USER>xxx")),
              qPrintable(line.left(300)));
     QVERIFY(!line.contains(QStringLiteral("geheim1")));
