@@ -19,13 +19,18 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -699,11 +704,64 @@ void ZAVWindowTemplate::placeLogo(Qt::LayoutDirection direction)
     }
 }
 
+namespace {
+
+// The screen a window is on, or will be shown on.
+QScreen *screenOf(const QWidget *window)
+{
+    QScreen *screen = window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(window->geometry().center());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Widens a window that is narrower than its status bar's labels whole (the bar's preferred width;
+// its least width stays small), as far as the screen it is on has room: the window never
+// becomes wider than the screen's available width and stays inside it. A window given its size
+// elsewhere is not touched here.
+void widenForStatusBar(QWidget *window, QStatusBar *bar)
+{
+    if (!bar || bar->isHidden() || !window->layout())
+        return;
+    const QMargins margins = window->contentsMargins() + window->layout()->contentsMargins();
+    int wanted = bar->sizeHint().width() + margins.left() + margins.right();
+    // The bar's hint leaves out a widget whose width it ignores, though the bar gives it its
+    // least width.
+    for (QWidget *widget : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!widget->isWindow() && widget->isVisibleTo(bar)
+            && widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            wanted += widget->minimumWidth();
+    }
+    QScreen *screen = screenOf(window);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame a window manager put around the window, once it is known.
+    const int frame = std::max(0, window->frameGeometry().width() - window->width());
+    wanted = std::min({wanted, available.width() - frame, window->maximumWidth()});
+    if (wanted <= window->width())
+        return;
+    window->resize(wanted, window->height());
+    const QRect outer = window->frameGeometry();
+    if (outer.right() > available.right())
+        window->move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
+}
+
+} // namespace
+
 bool ZAVWindowTemplate::event(QEvent *event)
 {
     if (event->type() == QEvent::ApplicationLayoutDirectionChange)
         placeLogo(QApplication::layoutDirection());
-    return QMainWindow::event(event);
+    const bool done = QMainWindow::event(event);
+    // A label of the status bar that got a longer text (the host's header after the window
+    // opened) widens a window that still has the width it gave itself.
+    if (event->type() == QEvent::LayoutRequest && d->sizedByItself && d->widthForStatusBar == width()
+        && isVisible() && windowState() == Qt::WindowNoState) {
+        widenForStatusBar(this, d->statusBar);
+        d->widthForStatusBar = width();
+    }
+    return done;
 }
 
 void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
@@ -727,6 +785,12 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
     if (!d->shownOnce && !event->spontaneous()) {
         d->shownOnce = true;
         d->sizedByItself = !testAttribute(Qt::WA_Resized);
+        // The size taken from the contents is at most two thirds of the screen: the status bar's
+        // labels get their whole width where the screen has room for it.
+        if (d->sizedByItself && windowState() == Qt::WindowNoState) {
+            widenForStatusBar(this, d->statusBar);
+            d->widthForStatusBar = width();
+        }
     }
     QMainWindow::showEvent(event);
     if (d->sizedByItself)

@@ -14,12 +14,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -438,9 +441,16 @@ void ZAVWindowTemplate::arrangeToolBarRows()
     // content keeps the room it has with one row.
     if (d->sizedByItself && isVisible() && windowState() == Qt::WindowNoState
         && d->extraToolBarRowsHeight > d->grownForToolBarRows) {
-        const int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
+        int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
         d->grownForToolBarRows = d->extraToolBarRowsHeight;
-        resize(width(), height() + grow);
+        // Never beyond the screen's height.
+        QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const int frame = std::max(0, frameGeometry().height() - height());
+            grow = std::min(grow, screen->availableGeometry().height() - frame - height());
+        }
+        if (grow > 0)
+            resize(width(), height() + grow);
     }
 }
 

@@ -69,6 +69,9 @@ public:
     // The window took its size from its contents, and what it has grown by for tool bar rows.
     bool sizedByItself = false;
     int grownForToolBarRows = 0;
+    // The width the window gave itself for its status bar; while it keeps it (nobody resized
+    // it since), it grows with the bar's labels.
+    int widthForStatusBar = -1;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

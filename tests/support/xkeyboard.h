@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,10 +22,10 @@
 
 namespace ZavTest {
 
-// Runs function (all its rows) of this executable on a virtual display of its own on Qt's xcb
-// platform. Empty when it passed; otherwise what it said (its FAIL lines and their locations) or
-// why it did not run. skipped is set when Xvfb is not installed.
-inline QString runOnAVirtualDisplay(const QString &function, bool *skipped)
+// Runs function (all its rows) of this executable on a virtual display of its own (of the size
+// given) on Qt's xcb platform. Empty when it passed; otherwise what it said (its FAIL lines and
+// their locations) or why it did not run. skipped is set when Xvfb is not installed.
+inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800))
 {
     *skipped = false;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -36,7 +37,7 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped)
     if (!dir.isValid())
         return QStringLiteral("no temporary folder");
     QProcess display;
-    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")));
+    const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")), size);
     if (displayName.isEmpty())
         return QStringLiteral("the virtual display did not start");
     QProcess test;

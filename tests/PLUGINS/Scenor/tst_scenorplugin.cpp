@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStandardPaths>
@@ -45,6 +46,9 @@ private slots:
     void sessionWindowFitsASmallScreen_data();
     void sessionWindowFitsASmallScreen();
     void sessionWindowFitsASmallScreenOnAnXDisplay();
+    void sessionWindowOpensWithItsLabelsWhole();
+    void sessionWindowOpensWithItsLabelsWholeOnAnXDisplay_data();
+    void sessionWindowOpensWithItsLabelsWholeOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -376,6 +380,124 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreenOnAnXDisplay()
 {
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowFitsASmallScreen"), &skipped);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The session's window opens wide enough for its status bar's labels whole where the screen has
+// room for them, and grows with them when a longer header comes while nobody has resized it; it
+// never opens or grows past the screen, where its labels are shortened instead.
+void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
+{
+    // Run on an X display of a given size by the function below, in a process with no window
+    // sizes kept from earlier sessions.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (sessionWindowOpensWithItsLabelsWholeOnAnXDisplay)");
+    QByteArrayList arguments = sessionArguments();
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    auto end = qScopeGuard([&session] {
+        if (session)
+            session->shutdown();
+        QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                        20000);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    auto header = [](const QString &company) {
+        return ScreenHost::document(
+            QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" user=\"DEMO\" "
+                           "host=\"DEMOHOST\" konzNr=\"01\" konz=\"Demo holding\" firmNr=\"100\" firm=\"%1\" "
+                           "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
+                .arg(company)
+                .toUtf8());
+    };
+    mHost.sendToSessions(header(QStringLiteral("Demo warehouse")));
+    QPointer<QWidget> main;
+    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    const QRect available = main->screen()->availableGeometry();
+    const int screenWidth = main->screen()->size().width();
+
+    QStatusBar *bar = nullptr;
+    auto barShows = [&main, &bar](const QString &company) {
+        bar = nullptr;
+        for (QStatusBar *each : main->findChildren<QStatusBar *>()) {
+            if (each->isVisible() && each->findChild<QLabel *>(QStringLiteral("CompanyLabel"), Qt::FindDirectChildrenOnly))
+                bar = each;
+        }
+        return bar && bar->findChild<QLabel *>(QStringLiteral("CompanyLabel"))->text().endsWith(QLatin1Char('|') + company);
+    };
+    // Every label whole on a screen as wide as the demo's; on a smaller one, the window as wide as
+    // the screen allows. In either case inside the screen.
+    auto labelsStand = [&main, &bar, &available, screenWidth]() {
+        const int room = available.width() - (main->frameGeometry().width() - main->width());
+        if (screenWidth < 1280)
+            return main->width() == room && available.contains(main->frameGeometry());
+        for (const char *name : {"HoldingLabel", "CompanyLabel", "UserNameLabel", "LanguageLabel", "SessionLabel",
+                                 "DisplayLabel", "HostNameLabel", "DateTimeLabel"}) {
+            auto *label = bar->findChild<QLabel *>(QLatin1String(name));
+            if (!label || !label->isVisible() || label->width() < label->sizeHint().width())
+                return false;
+        }
+        return available.contains(main->frameGeometry());
+    };
+    auto say = [&main, &bar, &available]() {
+        QStringList labels;
+        for (const char *name : {"HoldingLabel", "CompanyLabel", "UserNameLabel", "LanguageLabel", "SessionLabel",
+                                 "DisplayLabel", "HostNameLabel", "DateTimeLabel"}) {
+            if (auto *label = bar->findChild<QLabel *>(QLatin1String(name)))
+                labels << QStringLiteral("%1 %2/%3 px%4").arg(QLatin1String(name)).arg(label->width())
+                              .arg(label->sizeHint().width()).arg(label->isVisible() ? "" : " hidden");
+        }
+        const QRect frame = main->frameGeometry();
+        return QStringLiteral("the window %1 px wide, its frame %2x%3 at %4,%5, its status bar %6 px asking for "
+                              "%7 px, the screen's available area %8x%9 at %10,%11; %12")
+            .arg(main->width()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
+            .arg(bar->width()).arg(bar->sizeHint().width()).arg(available.width()).arg(available.height())
+            .arg(available.x()).arg(available.y()).arg(labels.join(QStringLiteral(", ")));
+    };
+
+    ZAV_TRY_VERIFY(barShows(QStringLiteral("Demo warehouse")));
+    // A smaller screen has no room for the demo host's header whole.
+    if (screenWidth < 1280)
+        QVERIFY2(bar->sizeHint().width() > available.width(), qPrintable(say()));
+    QVERIFY2(QTest::qWaitFor(labelsStand, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("On opening: ") + say()));
+    const int opened = main->width();
+
+    // A longer company name: the window that nobody resized grows with its labels, at most to
+    // the screen's width.
+    const QString longer = QStringLiteral("Demo warehouse of the northern distribution centre");
+    mHost.sendToSessions(header(longer));
+    ZAV_TRY_VERIFY(barShows(longer));
+    QVERIFY2(QTest::qWaitFor(labelsStand, ZavTest::hangBoundMs()),
+             qPrintable(QStringLiteral("With the longer header: ") + say()));
+    QVERIFY2(main->width() >= opened, qPrintable(say()));
+    if (screenWidth >= 1280)
+        QVERIFY2(main->width() > opened, qPrintable(say()));
+
+    end.dismiss();
+    session->shutdown();
+    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+}
+
+void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("the demo's 1280 x 800 screen") << QSize(1280, 800);
+    QTest::newRow("a hand terminal's 800 x 600 screen") << QSize(800, 600);
+}
+
+void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    bool skipped = false;
+    const QString said =
+        ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowOpensWithItsLabelsWhole"), &skipped, screen);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
