@@ -46,7 +46,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -469,9 +471,21 @@ void tst_DemoPrograms::session()
     bareIds(window);
 
     // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
-    // two thirds of it, or the window's least size where that is more), and higher by the tool
-    // bar rows beyond the first, by which such a window grows.
-    window->resize(QSize(853, 533).expandedTo(window->minimumSizeHint()));
+    // two thirds of it, or the window's least size where that is more, and as wide as its status
+    // bar's labels whole within the screen), and higher by the tool bar rows beyond the first, by
+    // which such a window grows.
+    {
+        auto *mainWindow = qobject_cast<QMainWindow *>(window);
+        QVERIFY(mainWindow);
+        QStatusBar *bar = mainWindow->statusBar();
+        int barWidth = bar->sizeHint().width();
+        for (QWidget *widget : bar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (widget->isVisibleTo(bar) && widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+                barWidth += widget->minimumWidth();
+        const QMargins margins = window->contentsMargins() + window->layout()->contentsMargins();
+        const int width = qMin(1280, qMax(853, barWidth + margins.left() + margins.right()));
+        window->resize(QSize(width, 533).expandedTo(window->minimumSizeHint()));
+    }
     QTRY_VERIFY(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar")));
     {
         auto *mainWindow = qobject_cast<QMainWindow *>(window);
