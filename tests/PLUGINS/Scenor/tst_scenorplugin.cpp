@@ -172,6 +172,18 @@ QByteArray screen(const QString &fmt, const QString &extra = QString())
         QStringLiteral("<SubDisplay Name=\"D\" dds=\"LGDSP835\" fmt=\"%1\" user=\"USER\"%2/>").arg(fmt, extra).toUtf8());
 }
 
+
+// The demo host's main menu with its header, the company's name as given.
+QByteArray mainMenuHeader(const QString &company)
+{
+    return ScreenHost::document(
+        QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" user=\"DEMO\" "
+                       "host=\"DEMOHOST\" konzNr=\"01\" konz=\"Demo holding\" firmNr=\"100\" firm=\"%1\" "
+                       "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
+            .arg(company.toHtmlEscaped())
+            .toUtf8());
+}
+
 } // namespace
 
 // Once a box or a window-type display of the session has closed, the window the user worked in
@@ -288,12 +300,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
     });
     QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
     // The demo host's main menu header.
-    mHost.sendToSessions(ScreenHost::document(
-        QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" user=\"DEMO\" "
-                       "host=\"DEMOHOST\" konzNr=\"01\" konz=\"Demo holding\" firmNr=\"100\" firm=\"%1\" "
-                       "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
-            .arg(company.toHtmlEscaped())
-            .toUtf8()));
+    mHost.sendToSessions(mainMenuHeader(company));
     QPointer<QWidget> main;
     QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
     QStatusBar *bar = nullptr;
@@ -409,15 +416,7 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
                         20000);
     });
     QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
-    auto header = [](const QString &company) {
-        return ScreenHost::document(
-            QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" user=\"DEMO\" "
-                           "host=\"DEMOHOST\" konzNr=\"01\" konz=\"Demo holding\" firmNr=\"100\" firm=\"%1\" "
-                           "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
-                .arg(company)
-                .toUtf8());
-    };
-    mHost.sendToSessions(header(QStringLiteral("Demo warehouse")));
+    mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
     QPointer<QWidget> main;
     QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
     const QRect available = main->screen()->availableGeometry();
@@ -472,7 +471,7 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
     // A longer company name: the window that nobody resized grows with its labels, at most to
     // the screen's width.
     const QString longer = QStringLiteral("Demo warehouse of the northern distribution centre");
-    mHost.sendToSessions(header(longer));
+    mHost.sendToSessions(mainMenuHeader(longer));
     ZAV_TRY_VERIFY(barShows(longer));
     QVERIFY2(QTest::qWaitFor(labelsStand, ZavTest::hangBoundMs()),
              qPrintable(QStringLiteral("With the longer header: ") + say()));
