@@ -703,26 +703,7 @@ void tst_COMMultiServer::badCompressedPayloadIsAnError()
 // the connection and hands the caller an error that carries what came of the frame.
 void tst_COMMultiServer::lengthAboveTheBoundIsLoggedAndDropsTheConnection()
 {
-    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
-    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
-    struct Restore
-    {
-        LOGLEVEL level;
-        ~Restore()
-        {
-            LogModule::deInit(false);
-            LogModule::setCurrentLevel(level);
-        }
-    } restore{level};
-    auto logged = [this]() {
-        QString all;
-        if (!LogFileThread::getInstance()->waitForFlushed())
-            return all;
-        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            all += QString::fromUtf8(ZavTest::readFile(it.next()));
-        return all;
-    };
+    const ZavTest::LogCapture capture(mLogs.path(), WARNING);
 
     Options o;
     o.rawReplies = true;
@@ -736,7 +717,7 @@ void tst_COMMultiServer::lengthAboveTheBoundIsLoggedAndDropsTheConnection()
     QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
 
     const QString peer = QStringLiteral("Host: (127.0.0.1:%1) (Nr. %2)").arg(sim.port()).arg(channel->getInternalNumber());
-    const QString log = logged();
+    const QString log = capture.text();
     const QStringList lines{
         QStringLiteral("|ERROR  |Peer announced 9999999999 bytes, more than the bound of %1 bytes. ")
                 .arg(COMMultiServer::getMaxTelegramSize())

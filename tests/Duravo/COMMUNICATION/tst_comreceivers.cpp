@@ -561,25 +561,10 @@ void tst_COMReceivers::logLinesReadAsSentences()
     QFETCH(QList<QByteArray>, reads);
     QFETCH(bool, connectionEnds);
     QFETCH(QStringList, lines);
-    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
-    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(DEBUG)}});
-    struct Restore
-    {
-        LOGLEVEL level;
-        ~Restore()
-        {
-            LogModule::deInit(false);
-            LogModule::setCurrentLevel(level);
-        }
-    } restore{level};
-    auto count = [this](const QString &line) {
-        if (!LogFileThread::getInstance()->waitForFlushed())
-            return -1;
-        int found = 0;
-        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found += QString::fromUtf8(ZavTest::readFile(it.next())).count(QLatin1Char('|') + line + QStringLiteral(" | file: "));
-        return found;
+    const ZavTest::LogCapture log(mLogs.path(), DEBUG);
+    auto count = [&log](const QString &line) {
+        const QString all = log.text();
+        return all.isNull() ? -1 : all.count(QLatin1Char('|') + line + QStringLiteral(" | file: "));
     };
     QList<int> before;
     for (const QString &line : lines)

@@ -12,6 +12,7 @@
 #include "defaultcominstance.h"
 #include "duravo.h"
 #include "logfilethread.h"
+#include "logfolder.h"
 #include "logmodule.h"
 #include "logontestsupport.h"
 #include "testsupport.h"
@@ -651,29 +652,10 @@ void tst_HostDialogue::partsReachingOverTheDisplayAreRefused()
     QFETCH(QString, folder);
     // The warnings are read from the product log, written into the fixture's log folder while
     // this test runs; the log writer takes Qt's messages meanwhile and gives them back at its end.
-    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
-    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
-    struct Restore
-    {
-        LOGLEVEL level;
-        ~Restore()
-        {
-            // The writer's thread goes on for the next test: the fixture's end ends it.
-            LogModule::deInit(false);
-            LogModule::setCurrentLevel(level);
-        }
-    } restore{level};
-    auto count = [this](const QString &needle) {
-        if (!LogFileThread::getInstance()->waitForFlushed())
-            return -1;
-        int found = 0;
-        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            // All of the log, also behind a NUL byte that a host's message brought into it.
-            const QByteArray log = ZavTest::readFile(it.next());
-            found += QString::fromUtf8(log.constData(), log.size()).count(needle);
-        }
-        return found;
+    const ZavTest::LogCapture log(mLogs.path(), WARNING);
+    auto count = [&log](const QString &needle) {
+        const QString all = log.text();
+        return all.isNull() ? -1 : all.count(needle);
     };
     auto warning = [](const QString &name) {
         return QStringLiteral("WARNING|The %1 part of the received data is not well-formed and is not used").arg(name);
@@ -2334,28 +2316,12 @@ void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
 // one line (a binary length field and line ends as escapes), and cut to a log line's measure.
 void tst_HostDialogue::faultyDataIsLoggedMaskedOnOneLineAndBounded()
 {
-    const LOGLEVEL level = LOGLEVEL(LogModule::getCurrentLevel());
-    LogModule::init({{QStringLiteral("InstanceLogPath"), mLogs.path()}, {QStringLiteral("logLevel"), int(WARNING)}});
-    struct Restore
-    {
-        LOGLEVEL level;
-        ~Restore()
-        {
-            LogModule::deInit(false);
-            LogModule::setCurrentLevel(level);
-        }
-    } restore{level};
-    auto faultyLines = [this]() {
+    const ZavTest::LogCapture log(mLogs.path(), WARNING);
+    auto faultyLines = [&log]() {
         QStringList found;
-        if (!LogFileThread::getInstance()->waitForFlushed())
-            return found;
-        QDirIterator it(mLogs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QByteArray log = ZavTest::readFile(it.next());
-            for (const QString &line : QString::fromUtf8(log.constData(), log.size()).split(QLatin1Char('\n')))
-                if (line.contains(QLatin1String("|Faulty data: START>")))
-                    found << line;
-        }
+        for (const QString &line : log.text().split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("|Faulty data: START>")))
+                found << line;
         return found;
     };
     const int before = faultyLines().size();
