@@ -203,7 +203,8 @@ void tst_KeyboardHandBack::initTestCase()
 void tst_KeyboardHandBack::onAnXDisplayWithoutWindowManager()
 {
     bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardAfterAWindowGoes"), &skipped);
+    const QString said =
+        ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardAfterAWindowGoes"), &skipped, QSize(800, 600));
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
