@@ -202,8 +202,12 @@ bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
     // another program had the keyboard as the window was shown (the window took it from there).
     const bool xHadItOnTheWindow = mHiddenWithTheKeyboard && mHiddenWithTheKeyboard == widget->windowHandle();
     mHiddenWithTheKeyboard.clear();
-    const bool itHadTheKeyboard = hasTheKeyboard(widget)
-                                  || (xHadItOnTheWindow && !mShownWhileAnotherProgramHadTheKeyboard.contains(widget));
+    const bool tookItFromAnotherProgram = mShownWhileAnotherProgramHadTheKeyboard.contains(widget);
+    // X puts the keyboard on the root window as the window goes: a window shown before the
+    // hand-back below has run finds it there, and it is still whose it was.
+    if (xHadItOnTheWindow)
+        mLeftOnTheRoot = tookItFromAnotherProgram ? LeftOnTheRoot::AnotherPrograms : LeftOnTheRoot::ThePrograms;
+    const bool itHadTheKeyboard = hasTheKeyboard(widget) || (xHadItOnTheWindow && !tookItFromAnotherProgram);
     const bool hadTheKeyboard =
         itHadTheKeyboard || (QApplication::activeWindow() && blockedByAModalWindow(QApplication::activeWindow()));
     QPointer<QWidget> closed(widget);
@@ -227,7 +231,15 @@ void KeyboardHandBack::shown(QWidget *window)
         return;
     mShownWhileAnotherProgramHadTheKeyboard.removeAll(window);
     mShownWhileAnotherProgramHadTheKeyboard.removeAll(nullptr);
-    if (keyboard == KeyboardAt::AnotherProgram || keyboard == KeyboardAt::AnotherProgramUnderThePointer) {
+    // On the root window with another program's window under the pointer the keys are that
+    // program's, unless the program itself left the keyboard there in this turn (a window it
+    // flashed went, the hand-back has not run yet): then it is still whose it was.
+    bool anotherProgramsKeyboard = keyboard == KeyboardAt::AnotherProgram;
+    if (keyboard == KeyboardAt::AnotherProgramUnderThePointer)
+        anotherProgramsKeyboard = mLeftOnTheRoot != LeftOnTheRoot::ThePrograms;
+    else
+        mLeftOnTheRoot = LeftOnTheRoot::No;
+    if (anotherProgramsKeyboard) {
         mShownWhileAnotherProgramHadTheKeyboard.append(window);
         while (mShownWhileAnotherProgramHadTheKeyboard.size() > kRemembered)
             mShownWhileAnotherProgramHadTheKeyboard.removeFirst();
@@ -288,6 +300,8 @@ QWidget *KeyboardHandBack::successor(const QWidget *closed, QWidget *parentWindo
 void KeyboardHandBack::handBack(const QPointer<QWidget> &closed, const QPointer<QWidget> &parentWindow,
                                 bool hadTheKeyboard, bool closedHadTheKeyboard)
 {
+    // A keyboard left on the root window is judged by X's state from here on.
+    mLeftOnTheRoot = LeftOnTheRoot::No;
     // Shown again meanwhile.
     if (closed && closed->isVisible())
         return;

@@ -20,7 +20,10 @@
 // (had another program the keyboard?) and just before it takes the window off the screen (is the
 // keyboard on it?): a window given the keyboard and hidden before Qt read X's focus events leaves
 // the keyboard on the root window, and it is handed back when X had it on that window as it went
-// and no other program had it as the window was shown.
+// and no other program had it as the window was shown. A keyboard the program itself left on the
+// root window that way (a window it flashed) is still the program's for a window shown before the
+// hand-back has run (the next window of the same turn): that window hands it back in its turn,
+// whatever other program lies under the pointer; one that came from another program stays its.
 //
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
@@ -71,6 +74,11 @@ private:
     // The window being taken off the screen while the X server had the keyboard on it, until its
     // hide event.
     QPointer<QWindow> mHiddenWithTheKeyboard;
+    // Whose keyboard the X server put on the root window as a window of the program that had it
+    // went, until the next hand-back has run or X is seen to have it elsewhere: the program's,
+    // unless that window had been shown while another program had the keyboard.
+    enum class LeftOnTheRoot { No, ThePrograms, AnotherPrograms };
+    LeftOnTheRoot mLeftOnTheRoot = LeftOnTheRoot::No;
 };
 
 } // namespace ScenorInternal

@@ -76,6 +76,7 @@ struct HostSimulator::Shared
     QList<Telegram> telegrams;
     int keepAlives = 0;
     int connections = 0;
+    QSet<int> openConnections;
     QByteArray received;
     QHash<QString, QByteArray> httpFiles;
     QString httpFolder;
@@ -131,6 +132,7 @@ protected:
             certificate = mShared->certificate;
             key = mShared->key;
             number = ++mShared->connections;
+            mShared->openConnections.insert(number);
         }
         QTcpSocket *socket = nullptr;
         if (!certificate.isNull()) {
@@ -151,7 +153,11 @@ protected:
         connection->number = number;
         mConnections.append(connection);
         connect(socket, &QIODevice::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket, number] {
+            {
+                QMutexLocker locker(&mShared->mutex);
+                mShared->openConnections.remove(number);
+            }
             for (int i = 0; i < mConnections.size(); ++i) {
                 if (mConnections.at(i)->socket == socket) {
                     if (mConnections.at(i)->timer)
@@ -594,6 +600,12 @@ int HostSimulator::connectionCount() const
 {
     QMutexLocker locker(&mShared->mutex);
     return mShared->connections;
+}
+
+QSet<int> HostSimulator::openConnections() const
+{
+    QMutexLocker locker(&mShared->mutex);
+    return mShared->openConnections;
 }
 
 QByteArray HostSimulator::receivedBytes() const

@@ -86,6 +86,9 @@ public:
     int telegramCount() const;
     int keepAliveCount() const;
     int connectionCount() const;
+    // The numbers of the connections open now. A connection its peer closed leaves once the
+    // simulator has read (and recorded) everything that came on it.
+    QSet<int> openConnections() const;
     // Every byte received, over all connections, in order.
     QByteArray receivedBytes() const;
     void clear();

@@ -403,6 +403,11 @@ int SessionHost::keepAliveCount() const
     return count;
 }
 
+int SessionHost::openConnections() const
+{
+    return int(const_cast<ScreenHost &>(mScreen).simulator()->openConnections().size());
+}
+
 void SessionHost::sendToSessions(const QByteArray &payload)
 {
     // Only to connections that logged a session on: a screen request's connection open

@@ -112,6 +112,9 @@ public:
     QList<SessionTelegram> telegrams() const;
     // Keep-alive telegrams received on session connections.
     int keepAliveCount() const;
+    // Connections open now, sessions' and screen requests' alike: one its peer closed leaves once
+    // everything that came on it has been read (a session's telegrams recorded).
+    int openConnections() const;
     // Writes a telegram (four-byte length form) to every open connection that logged a session
     // on; other connections (screen requests) get nothing of it.
     void sendToSessions(const QByteArray &payload);

@@ -46,10 +46,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <QToolBar>
 #include <QXmlStreamReader>
@@ -153,6 +155,7 @@ private slots:
     void nulBytesInThePartsAreKept();
     void runTimeInformationFoundByItsBytes_data();
     void runTimeInformationFoundByItsBytes();
+    void aTestSeesOnlyItsOwnSessionsTelegrams();
     void dynamicDisplayOfASuperUser();
     void dynamicDisplayKeyOfTheDisplay_data();
     void dynamicDisplayKeyOfTheDisplay();
@@ -205,6 +208,7 @@ private slots:
 
 private:
     COMGUISES *newSession();
+    void endSessions();
     void ownShownDisplays(COMGUISES *session);
     QList<SessionTelegram> telegramsOf(const QString &type) const;
     void noLogonDialog(COMGUISES *session);
@@ -266,14 +270,13 @@ void tst_HostDialogue::init()
     mHost.setLoginAnswers({});
     mHost.setLoginResponder({});
     mHost.setTelegramResponder({});
+    mHost.setLoginGate({});
     COMGUISES::setLastLogonData(QString(), QString());
 }
 
 void tst_HostDialogue::cleanup()
 {
-    for (const QPointer<COMGUISES> &session : qAsConst(mSessions))
-        delete session.data();
-    mSessions.clear();
+    endSessions();
     for (const QPointer<QWidget> &display : qAsConst(mShownDisplays)) {
         if (display && !display->parent())
             delete display.data();
@@ -287,6 +290,17 @@ void tst_HostDialogue::cleanup()
     for (QWidget *widget : QApplication::allWidgets())
         displaysLeft += qobject_cast<ZAVSubDisplay *>(widget) ? 1 : 0;
     QCOMPARE(displaysLeft, 0);
+}
+
+// The test's sessions end, and the host has read everything they sent before they went: a
+// telegram the last of them sent as it ended is the host's record of this test, never one of the
+// next test's (the host reads in a thread of its own, late on a busy machine).
+void tst_HostDialogue::endSessions()
+{
+    for (const QPointer<COMGUISES> &session : qAsConst(mSessions))
+        delete session.data();
+    mSessions.clear();
+    ZAV_TRY_COMPARE(mHost.openConnections(), 0);
 }
 
 COMGUISES *tst_HostDialogue::newSession()
@@ -886,6 +900,49 @@ void tst_HostDialogue::runTimeInformationFoundByItsBytes()
         const bool refused = edit->validator() && edit->validator()->validate(typed, position) == QValidator::Invalid;
         QCOMPARE(refused, !allowed.isEmpty() && !allowed.contains(letter));
     }
+    QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
+}
+
+// A session that sends a telegram as its test ends (an "Error" for a telegram it could not read,
+// say) while the host is busy elsewhere: the host reads it late, and it belongs to that test. The
+// next test begins with a host that has forgotten it, and sees its own sessions' telegrams only.
+void tst_HostDialogue::aTestSeesOnlyItsOwnSessionsTelegrams()
+{
+    COMGUISES *earlier = newSession();
+    ESTABLISH(earlier);
+    // The host's thread held in another session's login until the test lets it go on.
+    QSemaphore held;
+    QAtomicInt holding(0);
+    mHost.setLoginGate([&held, &holding](const ZavHostSim::LoginRecord &) {
+        holding.storeRelease(1);
+        held.tryAcquire(1, ZavTest::hangBoundMs());
+    });
+    struct LetGo
+    {
+        QSemaphore &held;
+        ZavHostSim::SessionHost &host;
+        ~LetGo()
+        {
+            held.release();
+            host.setLoginGate({});
+        }
+    } letGo{held, mHost};
+    COMGUISES *another = newSession();
+    another->startSession();
+    ZAV_TRY_VERIFY(holding.loadAcquire() == 1);
+    earlier->sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("the last word of the test before"));
+    // The host goes on once the program runs its event loop again.
+    QTimer::singleShot(0, this, [&held] { held.release(); });
+    endSessions();
+
+    // The next test.
+    mHost.clear();
+    mHost.setLoginGate({});
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    // Everything the ended sessions sent has reached the host by now.
+    ZAV_TRY_COMPARE(mHost.openConnections(), 1);
+    QCOMPARE(mHost.loginCount(), 1);
     QVERIFY(telegramsOf(QStringLiteral("Error")).isEmpty());
 }
 

@@ -203,7 +203,8 @@ void tst_KeyboardHandBack::initTestCase()
 void tst_KeyboardHandBack::onAnXDisplayWithoutWindowManager()
 {
     bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardAfterAWindowGoes"), &skipped);
+    const QString said =
+        ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardAfterAWindowGoes"), &skipped, QSize(800, 600));
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
@@ -317,7 +318,8 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
 void tst_KeyboardHandBack::withThePointerOverAnotherProgram()
 {
     bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardOverAnotherProgram"), &skipped);
+    const QString said =
+        ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardOverAnotherProgram"), &skipped, QSize(800, 600));
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
@@ -328,6 +330,7 @@ enum Hidden {
     ADialog,
     ABoxTheUserWorkedIn,
     AWindowFlashed,
+    TwoWindowsFlashed,
 };
 
 void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
@@ -350,13 +353,20 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
         << QStringLiteral("own") << int(AWindowFlashed) << true;
     QTest::newRow("keyboard on the root, a window given it and hidden before the program read it")
         << QStringLiteral("root") << int(AWindowFlashed) << true;
+    QTest::newRow("keyboard on the main window, two windows given it and hidden back to back")
+        << QStringLiteral("keep") << int(TwoWindowsFlashed) << false;
+    QTest::newRow("keyboard on the other program's window, two windows given it and hidden back to back")
+        << QStringLiteral("own") << int(TwoWindowsFlashed) << true;
+    QTest::newRow("keyboard on the root, two windows given it and hidden back to back")
+        << QStringLiteral("root") << int(TwoWindowsFlashed) << true;
 }
 
 // The pointer rests over another program's window. Where the keyboard is on the root window or on
 // PointerRoot, X gives that window the keys, and a window the program hides leaves them there; where
 // the program had them (a box the user worked in, a window the program gave them and hid again
-// before it read X's focus events, which leaves them on the root window), they come back to the
-// program; a window that took them from the other program gives them back to it.
+// before it read X's focus events, which leaves them on the root window, also when the next window,
+// shown as that one went, is given them and hidden the same way), they come back to the program; a
+// window that took them from the other program gives them back to it.
 void tst_KeyboardHandBack::keyboardOverAnotherProgram()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -377,6 +387,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     (new QVBoxLayout(&dialog))->addWidget(dialogField);
     QWidget *window = hidden == ADialog ? static_cast<QWidget *>(&dialog) : &background;
     Window flashed(QStringLiteral("Flashed"));
+    Window next(QStringLiteral("Next"));
     if (hidden == ABackgroundWindow || hidden == ADialog) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -401,23 +412,38 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
         box.exec();
         QVERIFY(closed);
         ZAV_TRY_VERIFY(hasTheKeyboard(&main));
-    } else if (hidden == AWindowFlashed) {
+    } else if (hidden == AWindowFlashed || hidden == TwoWindowsFlashed) {
         // The program's requests newer than the other program's focus change (below).
         PropertyChangeSeen titled(quint32(main.winId()), "_NET_WM_NAME");
         main.setWindowTitle(QStringLiteral("Main: next display"));
-        QVERIFY(QTest::qWaitFor([&titled] { return titled.seen; }, ZavTest::kHangBoundMs));
+        ZAV_TRY_VERIFY(titled.seen);
         flashed.show();
         QVERIFY(QTest::qWaitForWindowExposed(&flashed));
         // Given the keyboard, and hidden again before the program has read the X server's focus
         // events: X puts the keyboard on the root window, and the keys go to the window under the
         // pointer.
-        flashed.activateWindow();
-        QDeadlineTimer deadline(ZavTest::kHangBoundMs);
-        while (ZavTest::xInputFocus() != flashed.winId() && !deadline.hasExpired())
-            QThread::yieldCurrentThread();
-        QCOMPARE(ZavTest::xInputFocus(), quint32(flashed.winId()));
-        QVERIFY(QGuiApplication::focusWindow() != flashed.windowHandle());
-        flashed.hide();
+        const auto flash = [](QWidget *window) {
+            window->activateWindow();
+            QDeadlineTimer deadline(ZavTest::hangBoundMs());
+            while (ZavTest::xInputFocus() != window->winId() && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QCOMPARE(ZavTest::xInputFocus(), quint32(window->winId()));
+            QVERIFY(QGuiApplication::focusWindow() != window->windowHandle());
+            window->hide();
+        };
+        flash(&flashed);
+        if (QTest::currentTestFailed())
+            return;
+        if (hidden == TwoWindowsFlashed) {
+            // The next window shown as the first goes, in the same turn (X has the keyboard on the
+            // root window, the pointer over the other program's window); given the keyboard once the
+            // program has it on the screen, and hidden before it read X's focus events in its turn.
+            next.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&next));
+            flash(&next);
+            if (QTest::currentTestFailed())
+                return;
+        }
         QVERIFY(queuedWorkDone());
     } else {
         // The next display's title, read back from the X server before the program hides the
@@ -431,7 +457,8 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
 
     QVERIFY(typeAKey());
     const auto typedIntoTheProgram = [&] {
-        return main.field->text() + background.field->text() + dialogField->text();
+        return main.field->text() + background.field->text() + dialogField->text() + flashed.field->text()
+               + next.field->text();
     };
     QVERIFY(QTest::qWaitFor([&] { return other.said("key") || !typedIntoTheProgram().isEmpty(); }, 60000));
     if (keyForTheOtherProgram) {
