@@ -374,6 +374,82 @@ void cleanFolder(int folder, const QString &ownName, qint64 limit, qint64 maxDir
     }
 }
 
+// Whether name is one the writer gives module's files: "<module>_yyMMdd_hhmm.log".
+bool isWritersFileName(const QByteArray &name, const QByteArray &module)
+{
+    static const char shape[] = "000000_0000.log";
+    const int stamp = int(sizeof shape) - 1;
+    if (name.size() != module.size() + 1 + stamp || !name.startsWith(module) || name.at(module.size()) != '_')
+        return false;
+    for (int i = 0; i < stamp; ++i) {
+        const char c = name.at(module.size() + 1 + i);
+        if (shape[i] == '0' ? (c < '0' || c > '9') : c != shape[i])
+            return false;
+    }
+    return true;
+}
+
+// A file root's writer made in a module folder: a plain file of root's with no second name and a
+// name of the module's log files.
+bool isRootWritersFile(const struct stat &st, const QByteArray &name, const QByteArray &module)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 && isWritersFileName(name, module);
+}
+
+// Running as root, in a module folder the clean-up leaves (open as folder): keeps root's own log
+// files of module there within the limits the clean-up keeps any folder in. Those older than limit
+// go, then the oldest while their sizes add up to more than maxDir. Nothing else in the folder is
+// looked at or counted: another user's file, a file under another name, one with a second name
+// elsewhere, a link. Files in current are kept. Each file is looked at again right before it goes,
+// inside the folder that was opened; a user who can still swap the name in between can write that
+// folder, and so remove the entry as well.
+void keepRootsOwnFiles(int folder, const QString &module, qint64 limit, qint64 maxDir, const QSet<FileId> &current)
+{
+    const QByteArray own = QFile::encodeName(module);
+    QSet<FileId> kept = current;
+    struct stat st;
+    const QByteArray link = own + kLinkSuffixBytes;
+    if (::fstatat(folder, link.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+        && ::fstatat(folder, link.constData(), &st, 0) == 0)
+        kept.insert(fileIdOf(st));
+    struct OwnFile
+    {
+        QByteArray name;
+        FileId id;
+        qint64 modified;
+        qint64 size;
+    };
+    std::vector<OwnFile> files;
+    for (const QByteArray &name : folderEntries(folder)) {
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRootWritersFile(st, name, own))
+            files.push_back(OwnFile{name, fileIdOf(st), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                    qint64(st.st_size)});
+    }
+    std::sort(files.begin(), files.end(), [](const OwnFile &a, const OwnFile &b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.name > b.name;
+    });
+    auto removed = [folder, &kept, &own](const OwnFile &f) {
+        struct stat now;
+        return !kept.contains(f.id) && ::fstatat(folder, f.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0
+               && fileIdOf(now) == f.id && isRootWritersFile(now, f.name, own)
+               && ::unlinkat(folder, f.name.constData(), 0) == 0;
+    };
+    qint64 total = 0;
+    std::vector<OwnFile> left;
+    for (const OwnFile &f : files) {
+        if (f.modified < limit && removed(f))
+            continue;
+        total += f.size;
+        left.push_back(f);
+    }
+    for (const OwnFile &f : left) {
+        if (total <= maxDir)
+            break;
+        if (removed(f))
+            total -= f.size;
+    }
+}
+
 // The name the "_current" link (name, in the folder open as folder) gives its target by, when
 // that is a plain file name in the link's own folder (as this writer makes it); empty for any
 // other target.
@@ -470,7 +546,11 @@ public:
     bool openFile(OpenFile &file, const QString &path, bool make = true);
     bool openFileIn(OpenFile &file, int folder, const QString &folderPath, const QString &name, bool make);
     bool takeOpened(OpenFile &file);
-    int moduleFolderAsRoot(const QString &module, bool make, QString *path);
+    int moduleFolderAsRoot(const QString &module, bool make, QString *path, bool *left = nullptr);
+    // Running as root in a module folder the clean-up leaves: root's own files there kept within
+    // the limits, the files being written kept.
+    void boundRootsOwnFiles(int folder, const QString &module, const OpenFile *also = nullptr);
+    QSet<FileId> filesBeingWritten() const;
     // Folders reported once: module folders left for another, log folders the clean-up leaves.
     QSet<QString> reportedFolders;
     QString cleanupLeftReport;
@@ -644,9 +724,12 @@ bool LogFileThread::Private::takeOpened(OpenFile &file)
 // through a link the clean-up does not follow. There they go into a folder of the owner's beside
 // it instead, "<folder>.<owner's uid>", made with the owner as its owner and never reached
 // through a link. The folder is checked and the files made in it by the same descriptor. Where
-// the clean-up leaves the whole log folder (it says why), the lines go where they always went.
-int LogFileThread::Private::moduleFolderAsRoot(const QString &module, bool make, QString *path)
+// the clean-up leaves the whole log folder (it says why), the lines go where they always went,
+// and *left (when given) is set: there the writer keeps root's own files within the limits itself.
+int LogFileThread::Private::moduleFolderAsRoot(const QString &module, bool make, QString *path, bool *left)
 {
+    if (left)
+        *left = false;
     const QString folder = q->moduleFolder(module);
     const QString logPath = QFileInfo(folder).path();
     const QString name = QFileInfo(folder).fileName();
@@ -668,6 +751,8 @@ int LogFileThread::Private::moduleFolderAsRoot(const QString &module, bool make,
         if (opened < 0 && errno == ENOENT && make && ZAVProgramFolder::makePath(folder))
             opened = ::openat(log, entry.constData(), flags);
         *path = folder;
+        if (left)
+            *left = true;
     } else {
         const QStringList names{name, name + QLatin1Char('.') + QString::number(logInfo.st_uid)};
         for (int i = 0; i < names.size() && opened < 0; ++i) {
@@ -693,6 +778,32 @@ int LogFileThread::Private::moduleFolderAsRoot(const QString &module, bool make,
     return opened;
 }
 
+QSet<FileId> LogFileThread::Private::filesBeingWritten() const
+{
+    QSet<FileId> current;
+    for (const OpenFile &file : files) {
+        if (file.fd >= 0)
+            current.insert(qMakePair(quint64(file.device), quint64(file.inode)));
+    }
+    return current;
+}
+
+void LogFileThread::Private::boundRootsOwnFiles(int folder, const QString &module, const OpenFile *also)
+{
+    QSet<FileId> current = filesBeingWritten();
+    if (also && also->fd >= 0)
+        current.insert(qMakePair(quint64(also->device), quint64(also->inode)));
+    qint64 maxDir;
+    int maxAge;
+    {
+        QMutexLocker locker(&configMutex);
+        maxDir = maxDirSize;
+        maxAge = maxFileAge;
+    }
+    const qint64 limit = ZAVClock::currentDateTime().addDays(-maxAge).toMSecsSinceEpoch();
+    keepRootsOwnFiles(folder, module, limit, maxDir, current);
+}
+
 QString LogFileThread::Private::rotateFile(const QString &module)
 {
     const QString folder = q->moduleFolder(module);
@@ -710,13 +821,17 @@ bool LogFileThread::Private::rotate(const QString &module, OpenFile &file)
     file.close();
     if (::geteuid() == 0) {
         QString folderPath;
-        const int folder = moduleFolderAsRoot(module, true, &folderPath);
+        bool left = false;
+        const int folder = moduleFolderAsRoot(module, true, &folderPath, &left);
         if (folder < 0)
             return false;
         const QString name = QFileInfo(logFileName(folderPath, module)).fileName();
         // A relative target keeps the link valid when the whole log folder is moved.
         ZAVProgramFolder::makeLinkInFolder(folder, name, module + kLinkSuffix);
         const bool opened = openFileIn(file, folder, folderPath, name, true);
+        // Where no clean-up follows, each new file is the moment to drop the oldest.
+        if (opened && left)
+            boundRootsOwnFiles(folder, module, &file);
         ::close(folder);
         return opened;
     }
@@ -762,7 +877,8 @@ OpenFile *LogFileThread::Private::currentFile(const QString &module)
         // module folder itself, named plainly, is gone on with, and it is opened as any log file
         // there (a plain file of the folder's owner, reached without a link of the user's).
         QString folderPath;
-        const int opening = moduleFolderAsRoot(module, false, &folderPath);
+        bool left = false;
+        const int opening = moduleFolderAsRoot(module, false, &folderPath, &left);
         const QString name = opening < 0 ? QString() : previousFileName(opening, module + kLinkSuffix);
         if (!name.isEmpty()) {
             opened = openFileIn(file, opening, folderPath, name, false);
@@ -771,6 +887,9 @@ OpenFile *LogFileThread::Private::currentFile(const QString &module)
                 opened = false;
             }
         }
+        // What earlier runs left there is bounded as the module starts.
+        if (opened && left)
+            boundRootsOwnFiles(opening, module, &file);
         if (opening >= 0)
             ::close(opening);
     } else if (link.isSymLink()) {
@@ -1122,8 +1241,9 @@ void LogFileThread::cleanupLogging()
     // Where a user other than the owner could have put a folder in the log folder's place (a
     // folder above it open to a group, the shared installation's own among them, or the log
     // folder open to its group inside the temporary folder), that is no different from a folder
-    // swapped in, root's own log folder included: nothing is deleted there, and the log says once
-    // which folder and why, so that its permissions can be set right.
+    // swapped in, root's own log folder included: the clean-up walks nothing there, and the log
+    // says once which folder and why, so that its permissions can be set right. Only what root's
+    // writer itself made in the module folders it writes in is still kept within the limits there.
     const uid_t owner = rootInfo.st_uid;
     const bool asRoot = ::geteuid() == 0;
     QString why;
@@ -1134,7 +1254,26 @@ void LogFileThread::cleanupLogging()
             d->cleanupLeftReport = report;
             DURAVOLOG(WARNING) << "The log folder " << root << " is not cleaned up: " << why
                                << ", so another user could have put a folder in its place; running as root, "
-                               << "no old or surplus log file is deleted there";
+                               << "only the old or surplus log files of root's own writing are deleted there";
+        }
+        // Root's own files in the folders this writer writes in are still kept within the limits,
+        // inside the folder the current file is in (the one the writer opens the module's folder
+        // as, holding that very file), never one another user could have swapped in since.
+        for (auto it = d->files.cbegin(); it != d->files.cend(); ++it) {
+            const OpenFile &file = it.value();
+            if (file.fd < 0)
+                continue;
+            QString folderPath;
+            bool left = false;
+            const int folder = d->moduleFolderAsRoot(it.key(), false, &folderPath, &left);
+            if (folder < 0)
+                continue;
+            struct stat st;
+            const QByteArray name = QFile::encodeName(QFileInfo(file.path).fileName());
+            if (left && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && st.st_dev == file.device && st.st_ino == file.inode)
+                d->boundRootsOwnFiles(folder, it.key());
+            ::close(folder);
         }
         return;
     }

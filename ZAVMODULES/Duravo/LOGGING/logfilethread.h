@@ -8,7 +8,9 @@
 // Running as root (a service logging into a user's folder), the clean-up deletes only what the
 // log folder's owner could, and nothing where another user could have put a folder in the log
 // folder's place (it says once which folder and why); the writer never grows a module folder the
-// clean-up leaves, but writes that module's lines into a folder of the owner's beside it.
+// clean-up leaves, but writes that module's lines into a folder of the owner's beside it. Where
+// the clean-up leaves the whole log folder, the writer keeps its own files there within the limits
+// (root's files of its own names in the folder it writes in, nothing else).
 //
 // Each logging thread appends its lines to a byte buffer of its own; the writer swaps the
 // whole buffer out and hands back the one it has written, so neither side allocates or frees

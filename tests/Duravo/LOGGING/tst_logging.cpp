@@ -1024,6 +1024,109 @@ private slots:
         QCOMPARE(QFileInfo(linkTarget(written, module)).ownerId(), UsersLogFolder::user);
     }
 
+    // Where root's clean-up leaves the whole log folder (root's own, in a shared installation's
+    // folder open to its group, or open to its group in a sticky folder), root's writer still keeps
+    // what it writes there itself within the limits: thirteen minutes' worth of files of 1 MiB in a
+    // folder limited to 10 MiB, all of them young or all of them old when the clean-up runs. What
+    // is not root's writer's own stays, whatever its name or age: a group member's file named as
+    // the writer names them, root's notes, a second name of a file of root's elsewhere, a link,
+    // root's files of another module.
+    void rootKeepsItsOwnFilesWithinTheLimitsWhereTheCleanupLeaves_data()
+    {
+        QTest::addColumn<QString>("above");
+        QTest::addColumn<int>("aboveMode");
+        QTest::addColumn<int>("logMode");
+        QTest::addColumn<bool>("aged");
+        QTest::newRow("shared installation's 2775 folder, young files")
+            << "opt" << 02775 << 0755 << false;
+        QTest::newRow("shared installation's 2775 folder, files past the maximum age")
+            << "opt" << 02775 << 0755 << true;
+        QTest::newRow("log folder open to its group in a sticky folder, young files")
+            << "sticky" << 01777 << 0775 << false;
+    }
+
+    void rootKeepsItsOwnFilesWithinTheLimitsWhereTheCleanupLeaves()
+    {
+        QFETCH(QString, above);
+        QFETCH(int, aboveMode);
+        QFETCH(int, logMode);
+        QFETCH(bool, aged);
+        if (::geteuid() != 0)
+            QSKIP("only a process running as root leaves a folder another user can swap");
+        UsersLogFolder place;
+        QVERIFY(place.make());
+        ZavTest::FakeClock clock(QDateTime(QDate(2026, 1, 6), QTime(8, 0)));
+        const QDateTime old = clock.now().addDays(-30);
+        const QString aboveFolder = place.dir.filePath(above);
+        const QString logs = aboveFolder + QStringLiteral("/LOGS");
+        const QString module = freshModule();
+        const QString folder = logs + QLatin1Char('/') + module;
+        const QByteArray mib(1048576, 'o');
+        // Not root's writer's own, all of them old.
+        const QString groupMembers = folder + QLatin1Char('/') + module + QStringLiteral("_251201_0000.log");
+        const QString notes = folder + QStringLiteral("/notes.log");
+        const QString elsewhere = place.rootOnly + QStringLiteral("/kept.log");
+        const QString secondName = folder + QLatin1Char('/') + module + QStringLiteral("_251202_0000.log");
+        const QString linkTarget = place.rootOnly + QStringLiteral("/target.log");
+        const QString link = folder + QLatin1Char('/') + module + QStringLiteral("_251203_0000.log");
+        const QString otherModule = logs + QStringLiteral("/OTHER/OTHER_251201_0000.log");
+        for (const QString &path : {groupMembers, notes, elsewhere, linkTarget, otherModule})
+            QVERIFY(ZavTest::writeFile(path, mib) && ZavTest::setModified(path, old));
+        QVERIFY(UsersLogFolder::give(groupMembers));
+        QCOMPARE(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(secondName).constData()), 0);
+        QVERIFY(QFile::link(linkTarget, link));
+        const QStringList planted{groupMembers, notes, elsewhere, secondName, linkTarget, otherModule};
+        QCOMPARE(::lchown(QFile::encodeName(aboveFolder).constData(), 0, 100), 0);
+        QCOMPARE(::chmod(QFile::encodeName(aboveFolder).constData(), mode_t(aboveMode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(logs).constData(), mode_t(logMode)), 0);
+        LogModule::init(params(logs, 1, 10));
+
+        // Thirteen files of a little over 1 MiB, one minute after another, as a long run writes them.
+        const QByteArray filler(1000, 'w');
+        for (int minute = 0; minute < 13; ++minute) {
+            for (int i = 0; i < 1100; ++i)
+                ZAVLOG(ERROR, module) << "minute " << minute << " " << filler;
+            writer()->waitForFlushed();
+            clock.advance(60000);
+        }
+        ZAVLOG(ERROR, module) << "the last line";
+        writer()->waitForFlushed();
+        const QString current = QFileInfo(folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")).symLinkTarget();
+        QVERIFY(readFile(current).contains("the last line"));
+
+        auto written = [&] {
+            QMap<QString, qint64> files;
+            for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+                if (!planted.contains(f.filePath()))
+                    files.insert(f.filePath(), f.size());
+            }
+            return files;
+        };
+        if (aged) {
+            const QMap<QString, qint64> files = written();
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                QVERIFY(ZavTest::setModified(it.key(), old));
+        }
+        QVERIFY(QMetaObject::invokeMethod(writer(), "cleanupLogging", Qt::BlockingQueuedConnection));
+        const QMap<QString, qint64> files = written();
+        qint64 total = 0;
+        for (qint64 size : files)
+            total += size;
+        QVERIFY2(total <= 10 * 1048576, qPrintable(QStringLiteral("%1 bytes of root's own stay").arg(total)));
+        QVERIFY(files.contains(current));
+        if (aged) {
+            QCOMPARE(files.size(), 1);
+        } else {
+            // The oldest go, only as many as the limit asks: the newest eight files of 1.2 MB stay.
+            QVERIFY2(total > 8 * 1048576, qPrintable(QStringLiteral("%1 bytes of root's own stay").arg(total)));
+            QVERIFY(readFile(files.firstKey()).contains("minute 5 "));
+        }
+        for (const QString &path : planted)
+            QVERIFY2(QFileInfo(path).size() == mib.size(), qPrintable(path));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(groupMembers).ownerId(), UsersLogFolder::user);
+    }
+
     void qtMessagesAreLogged()
     {
         LogModule::setCurrentLevel(WARNING);
