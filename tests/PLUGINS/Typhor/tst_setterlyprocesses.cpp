@@ -7,17 +7,20 @@
 #include "prtjob.h"
 #include "reservedport.h"
 #include "setterlylist.h"
+#include "testsupport.h"
 #include "threadprtjobtrnsfrm.h"
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
 #include "zavendgrace.h"
+#include "zavendwatchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -32,10 +35,33 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 const char kKey[] = "TEST";
+
+// The ERROR, WARNING and FATAL lines of every log below folder, and the names of the log files.
+QStringList logAlarms(const QString &folder, QStringList *files)
+{
+    QStringList alarms;
+    QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        *files << QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            alarms << QStringLiteral("unreadable: ") + path;
+            continue;
+        }
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
+                alarms << QString::fromUtf8(line);
+    }
+    return alarms;
+}
 
 // Counts the print jobs a transformation thread ends, and its requests for a worker.
 class JobEnds : public QObject
@@ -81,6 +107,7 @@ private slots:
     void socketErrorRemovesWorker();
     void socketErrorReplacesWorker();
     void ordinaryEndLeavesTheWorkersQuiet();
+    void endAtTheLoadersLimitLeavesTheWorkersQuiet();
     void strangersRefused_data();
     void strangersRefused();
     void answerNamingAnotherWorkerRefused();
@@ -98,6 +125,8 @@ private:
     void setHostArguments(const QStringList &extra);
     QHash<QString, QStringList> record(uint id) const;
     qint64 recordedPid(uint id) const { return record(id).value(QStringLiteral("PID")).value(0).toLongLong(); }
+    // The ids of the workers that wrote a record since the test began, in the order of their start.
+    QList<uint> recordedIds() const;
     // The id of the worker the job list started last.
     uint lastStartedId() const
     {
@@ -195,6 +224,15 @@ QHash<QString, QStringList> tst_SetterlyProcesses::record(uint id) const
             values[QString::fromUtf8(line.left(blank))] << QString::fromUtf8(line.mid(blank + 1));
     }
     return values;
+}
+
+QList<uint> tst_SetterlyProcesses::recordedIds() const
+{
+    QList<uint> ids;
+    for (const QString &name : QDir(mPluginDir.path()).entryList({QStringLiteral("worker_*.txt")}, QDir::Files))
+        ids << name.mid(7, name.size() - 11).toUInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool tst_SetterlyProcesses::waitForFree(int generation, int count, int ms)
@@ -496,23 +534,27 @@ void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()
 {
     setHostArguments({QStringLiteral("-FakeExit=1")});
     QVERIFY(mList->setUpSetterlys());
-    SetterlyList *pool = mList->getSetterlyList();
     mList->createSetterly(SetterlyEntry::Gen2);
+    // Four workers, one after the other: each ends with 1 at once and is started again after a
+    // pause. Each pause is told by the workers themselves, on the steady clock every process
+    // shares: from the moment one was about to end (before the print manager could know of it)
+    // to the start of the next one's process (after the print manager's wait). No look of the
+    // test's comes between; a late one would shorten a pause.
+    QList<uint> ids;
+    ZAV_TRY_VERIFY((ids = recordedIds()).size() >= 4 && record(ids.at(3)).contains(QStringLiteral("ENDING")));
     QList<qint64> gaps;
-    QElapsedTimer timer;
     for (int round = 0; round < 3; ++round) {
-        // Ended and waiting for its restart...
-        QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 1; }, 20000));
-        QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
-        timer.start();
-        // ...then started again under a new id.
-        QVERIFY(QTest::qWaitFor([&]() { return pool->entryCount(SetterlyEntry::Gen2) == 1; }, 20000));
-        gaps << timer.elapsed();
+        const qint64 ending = record(ids.at(round)).value(QStringLiteral("ENDING")).value(0).toLongLong();
+        const qint64 next = record(ids.at(round + 1)).value(QStringLiteral("STARTED")).value(0).toLongLong();
+        QVERIFY(ending > 0 && next > 0);
+        gaps << (next - ending) / 1000;
     }
-    // 300, 600, 1200 ms: each pause at least the one before doubled (lower bounds only).
-    QVERIFY2(gaps[0] >= 250, qPrintable(QString::number(gaps[0])));
-    QVERIFY2(gaps[1] >= 550, qPrintable(QString::number(gaps[1])));
-    QVERIFY2(gaps[2] >= 1150, qPrintable(QString::number(gaps[2])));
+    // 300, 600, 1200 ms: each pause at least the one before doubled (lower bounds only; a
+    // timer may end up to 5 % early).
+    const QString said = QStringLiteral("%1, %2, %3 ms").arg(gaps[0]).arg(gaps[1]).arg(gaps[2]);
+    QVERIFY2(gaps[0] >= 285, qPrintable(said));
+    QVERIFY2(gaps[1] >= 570, qPrintable(said));
+    QVERIFY2(gaps[2] >= 1140, qPrintable(said));
 }
 
 void tst_SetterlyProcesses::noRestartAfterClose()
@@ -638,22 +680,95 @@ void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
     QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 
     QStringList workerLogs;
-    QStringList alarms;
-    QDirIterator it(logs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        workerLogs << QFileInfo(path).fileName();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
-                alarms << QString::fromUtf8(line);
-    }
+    const QStringList alarms = logAlarms(logs.path(), &workerLogs);
     // Both wrote their start (NOTICE lines are written at any level).
     const QString names = workerLogs.join(QLatin1Char(' '));
     QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
              qPrintable(names));
     QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
+}
+
+// The print manager's end cut off as its plug-in loader cuts it after a termination request: the
+// loader's watchdog (here with a shorter limit) ends the process once the limit has passed and the
+// work held against the end is done. A worker slow to close (a Java VM taking its time) makes the
+// workers' end last longer than the limit; the workers still to be told to end are not cut off
+// from their print manager meanwhile: no ERROR or WARNING line in a worker's log. The print
+// manager runs in a process of its own here, which the watchdog may end.
+void tst_SetterlyProcesses::endAtTheLoadersLimitLeavesTheWorkersQuiet()
+{
+    const QString childLogs = qEnvironmentVariable("ZAV_TEST_LOADER_END_LOGS");
+    if (childLogs.isEmpty()) {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString logs = work.filePath(QStringLiteral("logs"));
+        const QString temporary = work.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(logs) && QDir().mkpath(temporary));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZAV_TEST_LOADER_END_LOGS"), logs);
+        // What a process ended by the watchdog leaves behind stays in the test's folder.
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+        const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::hangBoundMs());
+        QVERIFY2(run.ended, qPrintable(run.said.join(QLatin1Char('\n'))));
+        // The workers outlive a print manager cut off: their logs are whole once they have ended.
+        QList<qint64> pids;
+        const QRegularExpression named(QStringLiteral("worker process (\\d+)"));
+        for (auto it = named.globalMatch(QString::fromUtf8(run.output)); it.hasNext();)
+            pids << it.next().captured(1).toLongLong();
+        QVERIFY2(pids.size() == 2, run.output.constData());
+        for (const qint64 pid : pids)
+            QVERIFY2(QTest::qWaitFor([pid]() { return processGone(pid); }, ZavTest::hangBoundMs()),
+                     qPrintable(QString::number(pid)));
+        QStringList workerLogs;
+        const QStringList alarms = logAlarms(logs, &workerLogs);
+        const QString names = workerLogs.join(QLatin1Char(' '));
+        QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
+                 qPrintable(names));
+        QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
+        // The print manager's end came before the watchdog's, and as it should.
+        QVERIFY2(run.exitedCleanly
+                     && run.output.contains("PASS   : tst_SetterlyProcesses::endAtTheLoadersLimitLeavesTheWorkersQuiet()"),
+                 run.output.constData());
+        return;
+    }
+
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    // The pool waits for a closing worker for longer than this one takes.
+    waits.closeAwait = 60000;
+    SetterlyList::setDefaultWaits(waits);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    for (const SetterlyEntry::FopGen generation : {SetterlyEntry::Gen1, SetterlyEntry::Gen2}) {
+        QStringList arguments{QStringLiteral("-InstanceLogPath=") + childLogs};
+        // The worker awaited first takes three times the limit to end.
+        if (generation == SetterlyEntry::Gen1)
+            arguments << QStringLiteral("-FakeCloseDelay=9000");
+        setHostArguments(arguments);
+        mList->createSetterly(generation);
+        QVERIFY(waitForFree(generation, 1));
+        std::printf("worker process %lld\n", qint64(pool->findById(lastStartedId())->getProcess()->processId()));
+        std::fflush(stdout);
+    }
+    int request[2] = {-1, -1};
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request), 0);
+    const auto closeRequest = qScopeGuard([&request] {
+        ::close(request[0]);
+        ::close(request[1]);
+    });
+    {
+        const ZAVEndWatchdog watchdog(request[1], request[0], QStringLiteral("Hostlet"),
+                                      {std::chrono::seconds(3), std::chrono::milliseconds(100), std::chrono::seconds(3)});
+        // The termination request, then the print manager's stop, as the loader's end makes it.
+        const char byte = 1;
+        QCOMPARE(::write(request[0], &byte, 1), ssize_t(1));
+        mList->slotSetState(ThreadPrtJobList::Stop);
+    }
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 }
 
 void tst_SetterlyProcesses::strangersRefused_data()

@@ -14,9 +14,12 @@
 //   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
 //   -FakeEndDelay=N    after its connection is closed, an end with an error code takes N ms more
 //                      (as a Java VM that takes its time to go)
+//   -FakeCloseDelay=N  closed by the print manager, it takes N ms more to end
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
 //                      working folder and whether a token was there (its value only with
-//                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
+//                      -FakeRecordToken=1); "INIT started" when the formatter's start begins;
+//                      "STARTED us" first thing and, with -FakeExit, "ENDING us" last thing: the
+//                      system's steady clock in microseconds, the same in every process
 #include "dumpwriter.h"
 #include "duravo.h"
 #include "ipccmd.h"
@@ -31,10 +34,19 @@
 #include <QThread>
 
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// CLOCK_MONOTONIC: one clock for every process of the machine.
+QByteArray steadyMicroseconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return QByteArray::number(qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+}
 
 QString argument(const QStringList &arguments, const QString &key)
 {
@@ -133,6 +145,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    const QByteArray started = steadyMicroseconds();
     DumpWriter::install(QString::fromLocal8Bit(argv[0]), QStringLiteral("1.6.10.24"), false);
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
@@ -145,6 +158,7 @@ int main(int argc, char **argv)
     if (!record.isEmpty()) {
         QFile file(recordFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            file.write("STARTED " + started + '\n');
             file.write("PID " + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
             for (const QString &a : arguments)
                 file.write("ARG " + a.toUtf8() + '\n');
@@ -158,8 +172,14 @@ int main(int argc, char **argv)
         }
     }
     const QString exitText = argument(arguments, QStringLiteral("FakeExit"));
-    if (!exitText.isEmpty())
+    if (!exitText.isEmpty()) {
+        if (!record.isEmpty()) {
+            QFile file(recordFile);
+            if (file.open(QIODevice::Append | QIODevice::Text))
+                file.write("ENDING " + steadyMicroseconds() + '\n');
+        }
         return exitText.toInt();
+    }
 
     SetterlyWorkerWaits waits;
     auto readWait = [&arguments](const char *key, int &wait) {
@@ -203,5 +223,8 @@ int main(int argc, char **argv)
     const int endDelay = argument(arguments, QStringLiteral("FakeEndDelay")).toInt();
     if (code != 0 && endDelay > 0)
         QThread::msleep(ulong(endDelay));
+    const int closeDelay = argument(arguments, QStringLiteral("FakeCloseDelay")).toInt();
+    if (code == 0 && closeDelay > 0)
+        QThread::msleep(ulong(closeDelay));
     return code;
 }
