@@ -6,6 +6,7 @@
 #include "ipccmd.h"
 #include "prtjob.h"
 #include "reservedport.h"
+#include "logfolder.h"
 #include "setterlylist.h"
 #include "testsupport.h"
 #include "threadprtjobtrnsfrm.h"
@@ -125,8 +126,6 @@ private:
     void setHostArguments(const QStringList &extra);
     QHash<QString, QStringList> record(uint id) const;
     qint64 recordedPid(uint id) const { return record(id).value(QStringLiteral("PID")).value(0).toLongLong(); }
-    // The ids of the workers that wrote a record since the test began, in the order of their start.
-    QList<uint> recordedIds() const;
     // The id of the worker the job list started last.
     uint lastStartedId() const
     {
@@ -138,6 +137,7 @@ private:
     bool waitForFree(int generation, int count, int ms = 60000);
     static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
 
+    ZavTest::LogFolder mLogs;
     QTemporaryDir mPluginDir;
     QTemporaryDir mJavaDir;
     std::unique_ptr<ZAVConfig> mGlobal;
@@ -224,15 +224,6 @@ QHash<QString, QStringList> tst_SetterlyProcesses::record(uint id) const
             values[QString::fromUtf8(line.left(blank))] << QString::fromUtf8(line.mid(blank + 1));
     }
     return values;
-}
-
-QList<uint> tst_SetterlyProcesses::recordedIds() const
-{
-    QList<uint> ids;
-    for (const QString &name : QDir(mPluginDir.path()).entryList({QStringLiteral("worker_*.txt")}, QDir::Files))
-        ids << name.mid(7, name.size() - 11).toUInt();
-    std::sort(ids.begin(), ids.end());
-    return ids;
 }
 
 bool tst_SetterlyProcesses::waitForFree(int generation, int count, int ms)
@@ -532,29 +523,57 @@ void tst_SetterlyProcesses::stopDuringASlowStart()
 
 void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()
 {
+    // Each pause is told by the print manager's own clock: the time of its line that schedules the
+    // restart, and the time of the restart's first line. No look of the test's comes between (a
+    // late one would shorten a pause).
+    // A folder of this run's own below the fixture's, which outlives the log writer.
+    static int runs = 0;
+    const QString folder = mLogs.filePath(QStringLiteral("pauses%1").arg(++runs));
+    QVERIFY(QDir().mkpath(folder));
+    const ZavTest::LogCapture log(folder, DEBUG);
     setHostArguments({QStringLiteral("-FakeExit=1")});
     QVERIFY(mList->setUpSetterlys());
     mList->createSetterly(SetterlyEntry::Gen2);
-    // Four workers, one after the other: each ends with 1 at once and is started again after a
-    // pause. Each pause is told by the workers themselves, on the steady clock every process
-    // shares: from the moment one was about to end (before the print manager could know of it)
-    // to the start of the next one's process (after the print manager's wait). No look of the
-    // test's comes between; a late one would shorten a pause.
-    QList<uint> ids;
-    ZAV_TRY_VERIFY((ids = recordedIds()).size() >= 4 && record(ids.at(3)).contains(QStringLiteral("ENDING")));
+    const QRegularExpression line(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d) (\\d\\d:\\d\\d:\\d\\d,\\d{3})\\|[A-Z ]+\\|(.*)$"));
+    const QRegularExpression scheduled(QStringLiteral("restarting it in (\\d+) ms\\."));
+    QList<int> pauses;
     QList<qint64> gaps;
-    for (int round = 0; round < 3; ++round) {
-        const qint64 ending = record(ids.at(round)).value(QStringLiteral("ENDING")).value(0).toLongLong();
-        const qint64 next = record(ids.at(round + 1)).value(QStringLiteral("STARTED")).value(0).toLongLong();
-        QVERIFY(ending > 0 && next > 0);
-        gaps << (next - ending) / 1000;
-    }
-    // 300, 600, 1200 ms: each pause at least the one before doubled (lower bounds only; a
-    // timer may end up to 5 % early).
+    QString text;
+    // The pauses the print manager scheduled, and the time from each such line to the restart's
+    // first line.
+    const auto measure = [&]() {
+        pauses.clear();
+        gaps.clear();
+        text = log.text();
+        qint64 scheduledAt = -1;
+        for (const QString &entry : text.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = line.match(entry);
+            if (!match.hasMatch())
+                continue;
+            // Local wall-clock readings, compared as they are.
+            const qint64 at = QDateTime(QDate::fromString(match.captured(1), Qt::ISODate),
+                                        QTime::fromString(match.captured(2), QStringLiteral("hh:mm:ss,zzz")), Qt::UTC)
+                                  .toMSecsSinceEpoch();
+            const QRegularExpressionMatch pause = scheduled.match(match.captured(3));
+            if (pause.hasMatch()) {
+                pauses << pause.captured(1).toInt();
+                scheduledAt = at;
+            } else if (scheduledAt >= 0 && match.captured(3).startsWith(QLatin1String("createSetterly:"))) {
+                gaps << at - scheduledAt;
+                scheduledAt = -1;
+            }
+        }
+        return gaps.size() >= 3;
+    };
+    // Three restarts, each of a worker that ended with 1 at once.
+    ZAV_TRY_VERIFY(measure());
+    // 300, 600, 1200 ms: each pause the one before doubled...
+    QCOMPARE(pauses.mid(0, 3), QList<int>({300, 600, 1200}));
+    // ...and waited for (lower bounds only; a timer may end up to 5 % early, a time stamp is cut
+    // to the millisecond).
     const QString said = QStringLiteral("%1, %2, %3 ms").arg(gaps[0]).arg(gaps[1]).arg(gaps[2]);
-    QVERIFY2(gaps[0] >= 285, qPrintable(said));
-    QVERIFY2(gaps[1] >= 570, qPrintable(said));
-    QVERIFY2(gaps[2] >= 1140, qPrintable(said));
+    for (int round = 0; round < 3; ++round)
+        QVERIFY2(gaps[round] >= pauses[round] * 95 / 100 - 1, qPrintable(said));
 }
 
 void tst_SetterlyProcesses::noRestartAfterClose()

@@ -17,9 +17,7 @@
 //   -FakeCloseDelay=N  closed by the print manager, it takes N ms more to end
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
 //                      working folder and whether a token was there (its value only with
-//                      -FakeRecordToken=1); "INIT started" when the formatter's start begins;
-//                      "STARTED us" first thing and, with -FakeExit, "ENDING us" last thing: the
-//                      system's steady clock in microseconds, the same in every process
+//                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
 #include "dumpwriter.h"
 #include "duravo.h"
 #include "ipccmd.h"
@@ -34,19 +32,10 @@
 #include <QThread>
 
 #include <csignal>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// CLOCK_MONOTONIC: one clock for every process of the machine.
-QByteArray steadyMicroseconds()
-{
-    timespec now = {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return QByteArray::number(qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
-}
 
 QString argument(const QStringList &arguments, const QString &key)
 {
@@ -145,7 +134,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    const QByteArray started = steadyMicroseconds();
     DumpWriter::install(QString::fromLocal8Bit(argv[0]), QStringLiteral("1.6.10.24"), false);
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
@@ -158,7 +146,6 @@ int main(int argc, char **argv)
     if (!record.isEmpty()) {
         QFile file(recordFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write("STARTED " + started + '\n');
             file.write("PID " + QByteArray::number(QCoreApplication::applicationPid()) + '\n');
             for (const QString &a : arguments)
                 file.write("ARG " + a.toUtf8() + '\n');
@@ -172,14 +159,8 @@ int main(int argc, char **argv)
         }
     }
     const QString exitText = argument(arguments, QStringLiteral("FakeExit"));
-    if (!exitText.isEmpty()) {
-        if (!record.isEmpty()) {
-            QFile file(recordFile);
-            if (file.open(QIODevice::Append | QIODevice::Text))
-                file.write("ENDING " + steadyMicroseconds() + '\n');
-        }
+    if (!exitText.isEmpty())
         return exitText.toInt();
-    }
 
     SetterlyWorkerWaits waits;
     auto readWait = [&arguments](const char *key, int &wait) {
