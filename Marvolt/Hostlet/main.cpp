@@ -1,7 +1,6 @@
 // Hostlet: the plug-in loader that the start centre starts once per running session plug-in.
 
-#include "logmodule.h"
-#include "zavendgrace.h"
+#include "zavendwatchdog.h"
 #include "zavpluginloader.h"
 #include "zavprogramfolder.h"
 
@@ -11,13 +10,8 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,12 +23,11 @@ namespace {
 int terminationPipe[2] = {-1, -1};
 int watchdogPipe[2] = {-1, -1};
 
-// How long the process may take to end after SIGTERM before the watchdog ends it.
-constexpr auto kTerminationLimit = std::chrono::seconds(8);
-// Work held against the end (ZAVEndGrace) is looked at this often while the watchdog waits for it,
-// and once it is done the rest of the end gets this long.
-constexpr auto kHeldWorkPoll = std::chrono::milliseconds(100);
-constexpr auto kAfterHeldWork = std::chrono::seconds(3);
+// How long the process may take to end after SIGTERM before the watchdog ends it (with exit
+// code 0, the logs flushed). Work held against the end (ZAVEndGrace) is looked at this often while
+// the watchdog waits for it, and once it is done the rest of the end gets this long.
+const ZAVEndWatchdog::Limits kTerminationLimits{std::chrono::seconds(8), std::chrono::milliseconds(100),
+                                                std::chrono::seconds(3)};
 
 void onTerminate(int)
 {
@@ -84,84 +77,6 @@ void connectTerminationNotifier(ZAVPluginLoader *loader)
     });
 }
 
-// Ends the process when the orderly end after SIGTERM does not come within the limit (the GUI
-// thread blocked in a wait of its own): the logs are flushed, the exit code is 0. Work that a
-// plug-in holds against the end (ZAVEndGrace) moves the limit: up to the allowance each hold asks
-// for, and a short time for the rest of the end after it. Joined at the end of main.
-class TerminationWatchdog
-{
-public:
-    TerminationWatchdog()
-        : mThread([this] { watch(); })
-    {
-    }
-    ~TerminationWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mDone = true;
-        }
-        mCondition.notify_all();
-        const char byte = 0;
-        const ssize_t written = ::write(watchdogPipe[0], &byte, 1);
-        (void)written;
-        mThread.join();
-    }
-
-private:
-    void watch()
-    {
-        char byte = 0;
-        if (::read(watchdogPipe[1], &byte, 1) != 1 || byte == 0)
-            return;
-        std::unique_lock<std::mutex> lock(mMutex);
-        if (mCondition.wait_for(lock, kTerminationLimit, [this] { return mDone; }))
-            return;
-        if (waitForHeldWork(lock))
-            return;
-        ZAVLOG(ERROR, QStringLiteral("Hostlet")) << "The plug-in did not end within the limit after the termination "
-                                                    "request; the process ends now.";
-        LogModule::deInit(true);
-        std::fflush(nullptr);
-        ::_exit(0);
-    }
-
-    // True when the process ended orderly while the watchdog waited for held work.
-    bool waitForHeldWork(std::unique_lock<std::mutex> &lock)
-    {
-        bool waited = false;
-        quint64 told = 0;
-        ZAVEndGrace::Pending pending;
-        for (;;) {
-            pending = ZAVEndGrace::pending();
-            const auto now = ZAVEndGrace::Clock::now();
-            if (!pending.held || pending.until <= now)
-                break;
-            if (pending.generation != told) {
-                told = pending.generation;
-                ZAVLOG(WARNING, QStringLiteral("Hostlet"))
-                    << "The end waits for work that must not be cut: " << ZAVEndGrace::describe(pending) << '.';
-            }
-            waited = true;
-            if (mCondition.wait_until(lock, std::min(pending.until, now + kHeldWorkPoll), [this] { return mDone; }))
-                return true;
-        }
-        if (!waited)
-            return false;
-        if (pending.held)
-            ZAVLOG(ERROR, QStringLiteral("Hostlet"))
-                << "The work the end waited for took longer than it asked for: " << pending.what;
-        else
-            ZAVLOG(INFO, QStringLiteral("Hostlet")) << "The work the end waited for is done.";
-        return mCondition.wait_for(lock, kAfterHeldWork, [this] { return mDone; });
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mDone = false;
-    std::thread mThread;
-};
-
 } // namespace
 #endif
 
@@ -174,9 +89,11 @@ int main(int argc, char **argv)
     // can act on it.
     const bool terminationSignal = installTerminationSignal();
     acceptTerminationSignal();
-    std::unique_ptr<TerminationWatchdog> watchdog;
+    // Joined at the end of main.
+    std::unique_ptr<ZAVEndWatchdog> watchdog;
     if (terminationSignal)
-        watchdog = std::make_unique<TerminationWatchdog>();
+        watchdog = std::make_unique<ZAVEndWatchdog>(watchdogPipe[1], watchdogPipe[0], QStringLiteral("Hostlet"),
+                                                    kTerminationLimits);
 #endif
     QApplication application(argc, argv);
     auto *loader = new ZAVPluginLoader(argc, argv);

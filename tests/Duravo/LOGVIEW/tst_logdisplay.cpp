@@ -192,9 +192,10 @@ void TestLogDisplay::secondMessageRestartsTheDelay()
 
     post(LogMessage::Error, QStringLiteral("first"));
     QTest::qWait(delay * 6 / 10);
+    // Started before the second message: its delay cannot begin before the clock.
     QElapsedTimer sinceSecond;
-    post(LogMessage::Error, QStringLiteral("second"));
     sinceSecond.start();
+    post(LogMessage::Error, QStringLiteral("second"));
     QTest::qWait(delay * 6 / 10);
     // Past the first message's delay: the second one is still shown unless this machine
     // stalled for longer than the whole delay.

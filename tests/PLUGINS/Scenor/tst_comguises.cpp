@@ -489,11 +489,10 @@ void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
     }
     QVERIFY(sawProfile);
 
-    // Keep-alives at the configured interval (1 s here), uncompressed, with the time filled in.
-    QElapsedTimer clock;
-    clock.start();
+    // Keep-alives at the configured interval (1 s here, the channel's own: they began before any
+    // look of the test's), uncompressed, with the time filled in.
+    QCOMPARE(instance->getSession()->getChannel()->getKeepAliveInterval(), 1000);
     QTRY_VERIFY_WITH_TIMEOUT(mHost.keepAliveCount() >= 2, 10000);
-    QVERIFY2(clock.elapsed() >= 900, "two keep-alives came faster than their interval");
     QByteArray keepAlive;
     for (const ZavHostSim::Telegram &t : mHost.screenHost()->simulator()->telegrams()) {
         if (t.keepAlive)

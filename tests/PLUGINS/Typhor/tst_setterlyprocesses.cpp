@@ -6,18 +6,22 @@
 #include "ipccmd.h"
 #include "prtjob.h"
 #include "reservedport.h"
+#include "logfolder.h"
 #include "setterlylist.h"
+#include "testsupport.h"
 #include "threadprtjobtrnsfrm.h"
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
 #include "zavconfig.h"
 #include "zavendgrace.h"
+#include "zavendwatchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -32,10 +36,33 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 const char kKey[] = "TEST";
+
+// The ERROR, WARNING and FATAL lines of every log below folder, and the names of the log files.
+QStringList logAlarms(const QString &folder, QStringList *files)
+{
+    QStringList alarms;
+    QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        *files << QFileInfo(path).fileName();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            alarms << QStringLiteral("unreadable: ") + path;
+            continue;
+        }
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
+                alarms << QString::fromUtf8(line);
+    }
+    return alarms;
+}
 
 // Counts the print jobs a transformation thread ends, and its requests for a worker.
 class JobEnds : public QObject
@@ -81,6 +108,7 @@ private slots:
     void socketErrorRemovesWorker();
     void socketErrorReplacesWorker();
     void ordinaryEndLeavesTheWorkersQuiet();
+    void endAtTheLoadersLimitLeavesTheWorkersQuiet();
     void strangersRefused_data();
     void strangersRefused();
     void answerNamingAnotherWorkerRefused();
@@ -109,6 +137,7 @@ private:
     bool waitForFree(int generation, int count, int ms = 60000);
     static void sendFrame(QTcpSocket &socket, const QByteArray &payload);
 
+    ZavTest::LogFolder mLogs;
     QTemporaryDir mPluginDir;
     QTemporaryDir mJavaDir;
     std::unique_ptr<ZAVConfig> mGlobal;
@@ -494,25 +523,57 @@ void tst_SetterlyProcesses::stopDuringASlowStart()
 
 void tst_SetterlyProcesses::restartAfterErrorWithGrowingPause()
 {
+    // Each pause is told by the print manager's own clock: the time of its line that schedules the
+    // restart, and the time of the restart's first line. No look of the test's comes between (a
+    // late one would shorten a pause).
+    // A folder of this run's own below the fixture's, which outlives the log writer.
+    static int runs = 0;
+    const QString folder = mLogs.filePath(QStringLiteral("pauses%1").arg(++runs));
+    QVERIFY(QDir().mkpath(folder));
+    const ZavTest::LogCapture log(folder, DEBUG);
     setHostArguments({QStringLiteral("-FakeExit=1")});
     QVERIFY(mList->setUpSetterlys());
-    SetterlyList *pool = mList->getSetterlyList();
     mList->createSetterly(SetterlyEntry::Gen2);
+    const QRegularExpression line(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d) (\\d\\d:\\d\\d:\\d\\d,\\d{3})\\|[A-Z ]+\\|(.*)$"));
+    const QRegularExpression scheduled(QStringLiteral("restarting it in (\\d+) ms\\."));
+    QList<int> pauses;
     QList<qint64> gaps;
-    QElapsedTimer timer;
-    for (int round = 0; round < 3; ++round) {
-        // Ended and waiting for its restart...
-        QVERIFY(QTest::qWaitFor([&]() { return mList->pendingSetterlyRestarts() == 1; }, 20000));
-        QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
-        timer.start();
-        // ...then started again under a new id.
-        QVERIFY(QTest::qWaitFor([&]() { return pool->entryCount(SetterlyEntry::Gen2) == 1; }, 20000));
-        gaps << timer.elapsed();
-    }
-    // 300, 600, 1200 ms: each pause at least the one before doubled (lower bounds only).
-    QVERIFY2(gaps[0] >= 250, qPrintable(QString::number(gaps[0])));
-    QVERIFY2(gaps[1] >= 550, qPrintable(QString::number(gaps[1])));
-    QVERIFY2(gaps[2] >= 1150, qPrintable(QString::number(gaps[2])));
+    QString text;
+    // The pauses the print manager scheduled, and the time from each such line to the restart's
+    // first line.
+    const auto measure = [&]() {
+        pauses.clear();
+        gaps.clear();
+        text = log.text();
+        qint64 scheduledAt = -1;
+        for (const QString &entry : text.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = line.match(entry);
+            if (!match.hasMatch())
+                continue;
+            // Local wall-clock readings, compared as they are.
+            const qint64 at = QDateTime(QDate::fromString(match.captured(1), Qt::ISODate),
+                                        QTime::fromString(match.captured(2), QStringLiteral("hh:mm:ss,zzz")), Qt::UTC)
+                                  .toMSecsSinceEpoch();
+            const QRegularExpressionMatch pause = scheduled.match(match.captured(3));
+            if (pause.hasMatch()) {
+                pauses << pause.captured(1).toInt();
+                scheduledAt = at;
+            } else if (scheduledAt >= 0 && match.captured(3).startsWith(QLatin1String("createSetterly:"))) {
+                gaps << at - scheduledAt;
+                scheduledAt = -1;
+            }
+        }
+        return gaps.size() >= 3;
+    };
+    // Three restarts, each of a worker that ended with 1 at once.
+    ZAV_TRY_VERIFY(measure());
+    // 300, 600, 1200 ms: each pause the one before doubled...
+    QCOMPARE(pauses.mid(0, 3), QList<int>({300, 600, 1200}));
+    // ...and waited for (lower bounds only; a timer may end up to 5 % early, a time stamp is cut
+    // to the millisecond).
+    const QString said = QStringLiteral("%1, %2, %3 ms").arg(gaps[0]).arg(gaps[1]).arg(gaps[2]);
+    for (int round = 0; round < 3; ++round)
+        QVERIFY2(gaps[round] >= pauses[round] * 95 / 100 - 1, qPrintable(said));
 }
 
 void tst_SetterlyProcesses::noRestartAfterClose()
@@ -638,22 +699,95 @@ void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
     QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 
     QStringList workerLogs;
-    QStringList alarms;
-    QDirIterator it(logs.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        workerLogs << QFileInfo(path).fileName();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (line.contains("|ERROR  |") || line.contains("|WARNING|") || line.contains("|FATAL  |"))
-                alarms << QString::fromUtf8(line);
-    }
+    const QStringList alarms = logAlarms(logs.path(), &workerLogs);
     // Both wrote their start (NOTICE lines are written at any level).
     const QString names = workerLogs.join(QLatin1Char(' '));
     QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
              qPrintable(names));
     QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
+}
+
+// The print manager's end cut off as its plug-in loader cuts it after a termination request: the
+// loader's watchdog (here with a shorter limit) ends the process once the limit has passed and the
+// work held against the end is done. A worker slow to close (a Java VM taking its time) makes the
+// workers' end last longer than the limit; the workers still to be told to end are not cut off
+// from their print manager meanwhile: no ERROR or WARNING line in a worker's log. The print
+// manager runs in a process of its own here, which the watchdog may end.
+void tst_SetterlyProcesses::endAtTheLoadersLimitLeavesTheWorkersQuiet()
+{
+    const QString childLogs = qEnvironmentVariable("ZAV_TEST_LOADER_END_LOGS");
+    if (childLogs.isEmpty()) {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString logs = work.filePath(QStringLiteral("logs"));
+        const QString temporary = work.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(logs) && QDir().mkpath(temporary));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZAV_TEST_LOADER_END_LOGS"), logs);
+        // What a process ended by the watchdog leaves behind stays in the test's folder.
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+        const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::hangBoundMs());
+        QVERIFY2(run.ended, qPrintable(run.said.join(QLatin1Char('\n'))));
+        // The workers outlive a print manager cut off: their logs are whole once they have ended.
+        QList<qint64> pids;
+        const QRegularExpression named(QStringLiteral("worker process (\\d+)"));
+        for (auto it = named.globalMatch(QString::fromUtf8(run.output)); it.hasNext();)
+            pids << it.next().captured(1).toLongLong();
+        QVERIFY2(pids.size() == 2, run.output.constData());
+        for (const qint64 pid : pids)
+            QVERIFY2(QTest::qWaitFor([pid]() { return processGone(pid); }, ZavTest::hangBoundMs()),
+                     qPrintable(QString::number(pid)));
+        QStringList workerLogs;
+        const QStringList alarms = logAlarms(logs, &workerLogs);
+        const QString names = workerLogs.join(QLatin1Char(' '));
+        QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
+                 qPrintable(names));
+        QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
+        // The print manager's end came before the watchdog's, and as it should.
+        QVERIFY2(run.exitedCleanly
+                     && run.output.contains("PASS   : tst_SetterlyProcesses::endAtTheLoadersLimitLeavesTheWorkersQuiet()"),
+                 run.output.constData());
+        return;
+    }
+
+    SetterlyWaits waits = SetterlyList::defaultWaits();
+    // The pool waits for a closing worker for longer than this one takes.
+    waits.closeAwait = 60000;
+    SetterlyList::setDefaultWaits(waits);
+    QVERIFY(mList->setUpSetterlys());
+    SetterlyList *pool = mList->getSetterlyList();
+    for (const SetterlyEntry::FopGen generation : {SetterlyEntry::Gen1, SetterlyEntry::Gen2}) {
+        QStringList arguments{QStringLiteral("-InstanceLogPath=") + childLogs};
+        // The worker awaited first takes three times the limit to end.
+        if (generation == SetterlyEntry::Gen1)
+            arguments << QStringLiteral("-FakeCloseDelay=9000");
+        setHostArguments(arguments);
+        mList->createSetterly(generation);
+        QVERIFY(waitForFree(generation, 1));
+        std::printf("worker process %lld\n", qint64(pool->findById(lastStartedId())->getProcess()->processId()));
+        std::fflush(stdout);
+    }
+    int request[2] = {-1, -1};
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request), 0);
+    const auto closeRequest = qScopeGuard([&request] {
+        ::close(request[0]);
+        ::close(request[1]);
+    });
+    {
+        const ZAVEndWatchdog watchdog(request[1], request[0], QStringLiteral("Hostlet"),
+                                      {std::chrono::seconds(3), std::chrono::milliseconds(100), std::chrono::seconds(3)});
+        // The termination request, then the print manager's stop, as the loader's end makes it.
+        const char byte = 1;
+        QCOMPARE(::write(request[0], &byte, 1), ssize_t(1));
+        mList->slotSetState(ThreadPrtJobList::Stop);
+    }
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
+    QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 0);
+    QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 }
 
 void tst_SetterlyProcesses::strangersRefused_data()

@@ -14,6 +14,7 @@
 //   -FakeAnswerId=N    answers under worker id N instead of its -FOPID=
 //   -FakeEndDelay=N    after its connection is closed, an end with an error code takes N ms more
 //                      (as a Java VM that takes its time to go)
+//   -FakeCloseDelay=N  closed by the print manager, it takes N ms more to end
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
 //                      working folder and whether a token was there (its value only with
 //                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
@@ -203,5 +204,8 @@ int main(int argc, char **argv)
     const int endDelay = argument(arguments, QStringLiteral("FakeEndDelay")).toInt();
     if (code != 0 && endDelay > 0)
         QThread::msleep(ulong(endDelay));
+    const int closeDelay = argument(arguments, QStringLiteral("FakeCloseDelay")).toInt();
+    if (code == 0 && closeDelay > 0)
+        QThread::msleep(ulong(closeDelay));
     return code;
 }
