@@ -29,7 +29,7 @@
 // comments, instructions, CDATA sections. Known differences are left out of the comparison:
 // - line ends: the layer normalises them as XML says, Qt's reader keeps carriage returns; in
 //   values, and so in namespace names, they become spaces;
-// - character references beyond 16 bits: Qt's reader cuts them;
+// - character references beyond 16 bits: Qt's reader cuts them (in a 16-bit document too);
 // - the namespaces of attributes: Qt's reader resolves an attribute before the declarations that
 //   follow it on the same tag;
 // - documents whose first instruction has a target beginning with "xml" but is not the
@@ -374,6 +374,22 @@ bool unpairedSurrogateInUtf16(const QByteArray &document)
     return lowDue;
 }
 
+// The characters of the document's ASCII markup as expat sees them: the 16-bit units of a
+// document it takes for UTF-16 (decided as above), the bytes of any other. Enough to find a
+// character reference in it.
+QString markupOf(const QByteArray &document)
+{
+    const auto *b = reinterpret_cast<const uchar *>(document.constData());
+    if (document.size() < 2 || (b[0] != 0 && b[1] != 0 && !(b[0] == 0xFE && b[1] == 0xFF) && !(b[0] == 0xFF && b[1] == 0xFE)))
+        return QString::fromLatin1(document);
+    const bool bigEndian = (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && !(b[0] == 0xFF && b[1] == 0xFE));
+    QString text;
+    text.reserve(document.size() / 2);
+    for (int at = 0; at + 1 < document.size(); at += 2)
+        text.append(QChar(bigEndian ? ushort(b[at] << 8 | b[at + 1]) : ushort(b[at + 1] << 8 | b[at])));
+    return text;
+}
+
 // expat alone, set up as the layer sets it up (entities nobody declared skipped, the same guard
 // against entity bombs), counting what the bounds count, each count never below the layer's. The
 // document is read with parameter entities left alone and with them read (a layer may do either):
@@ -668,7 +684,7 @@ void checkTree(const QByteArray &document, const ZAVXmlReader::Options &options,
 
     // Within the bounds: the same tree as Qt's DOM, where both read the document.
     static const QRegularExpression wideReference(QStringLiteral("&#(x0*[1-9a-fA-F][0-9a-fA-F]{4,}|0*[1-9][0-9]{5,})"));
-    if (wideReference.match(QString::fromLatin1(document)).hasMatch())
+    if (wideReference.match(markupOf(document)).hasMatch())
         return;
     if (encodingNamedByAnotherInstruction(document) || illFormedWhereQtsPiecesMeet(document))
         return;

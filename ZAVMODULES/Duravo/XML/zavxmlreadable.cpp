@@ -174,7 +174,9 @@ bool makeReadable(QByteArray &bytes, const char *&encoding)
         utf8 = QString::fromLatin1(bytes).toUtf8();
     } else if (name == "UTF-16LE" || name == "UTF-16BE") {
         const bool little = name == "UTF-16LE";
-        if (!hasControlOrReference16(bytes, little))
+        // An odd byte at the end is half a character: the parser refuses such a text, and so it
+        // stays as it came whatever it holds (turned into UTF-8 here, it would lose that byte).
+        if (bytes.size() % 2 != 0 || !hasControlOrReference16(bytes, little))
             return false;
         const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
         QString text;

@@ -57,6 +57,8 @@ private slots:
     void referencesInCommentsSectionsAndInstructions();
     void standInsInTheDocumentAreNotTakenForControls();
     void plainDocumentsAreLeftAsTheyAre();
+    void halfACharacterAtTheEndOf16BitText_data();
+    void halfACharacterAtTheEndOf16BitText();
 };
 
 void tst_ZAVXmlReadable::readAsQtsDomReadThem_data()
@@ -234,6 +236,38 @@ void tst_ZAVXmlReadable::plainDocumentsAreLeftAsTheyAre()
     QVERIFY(!ZavXmlInternal::makeReadable(bytes, encoding));
     QCOMPARE(bytes, before);
     QCOMPARE(QByteArray(encoding), QByteArray("UTF-8"));
+}
+
+void tst_ZAVXmlReadable::halfACharacterAtTheEndOf16BitText_data()
+{
+    QTest::addColumn<QByteArray>("document");
+
+    const auto utf16 = [](const char *codec, const QString &text) {
+        return QTextCodec::codecForName(codec)->fromUnicode(text) + QByteArray(" ", 1);
+    };
+    // With an odd byte after it, a 16-bit text is no text, whatever it holds: a reference or a
+    // control character is no reason to read it.
+    QTest::newRow("little-endian, plain") << utf16("UTF-16LE", QStringLiteral("\ufeff<a>x</a>"));
+    QTest::newRow("little-endian, a reference") << utf16("UTF-16LE", QStringLiteral("\ufeff<a>&amp;</a>"));
+    QTest::newRow("little-endian, a control character") << utf16("UTF-16LE", QStringLiteral("\ufeff<a>\x1d</a>"));
+    QTest::newRow("big-endian, a reference") << utf16("UTF-16BE", QStringLiteral("\ufeff<a>&#29;</a>"));
+    QTest::newRow("little-endian without a mark, a reference")
+        << QTextCodec::codecForName("UTF-16LE")->fromUnicode(QStringLiteral("<a>&amp;</a>")) + QByteArray(" ", 1);
+}
+
+void tst_ZAVXmlReadable::halfACharacterAtTheEndOf16BitText()
+{
+    QFETCH(QByteArray, document);
+    QCOMPARE(document.size() % 2, 1);
+
+    QDomDocument dom;
+    const ZAVXmlReader::Result result = ZAVXmlReader::readDom(dom, document);
+    QVERIFY2(!result.ok, qPrintable(dom.toString()));
+    QVERIFY(!result.errorString.isEmpty());
+
+    Collector collector;
+    const ZAVXmlReader::Result events = ZAVXmlReader::read(&collector, document);
+    QVERIFY2(!events.ok, qPrintable(collector.text));
 }
 
 QTEST_GUILESS_MAIN(tst_ZAVXmlReadable)
