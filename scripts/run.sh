@@ -377,7 +377,8 @@ write_installation Scenor "${START_LIST[@]}"
 
 if [ -z "${ZAV_IN_XVFB:-}" ]; then
   say_where
-  echo "  to end the demo: close the start centre (File > Exit, or its tray menu), or press Ctrl+C here"
+  echo "  to end the demo: File > Exit in the start centre (with programs open, answer Yes to close"
+  echo "  them, then File > Exit once more), or press Ctrl+C here"
   "${STARTCENTRE[@]}" "$@" &
   STARTCENTREPID=$!
   wait "$STARTCENTREPID" || true
@@ -445,22 +446,32 @@ wait_for_print_jobs() {
   return 1
 }
 
-# The logon dialog of transport control, filled in as a user does (xdotool types into it).
+# The logon dialog of transport control, filled in as a user does (xdotool types into it). The
+# dialog is found by its own title, shown: transport control's main window, made (hidden) before
+# it, carries the program's name too. Returns non-zero when the dialog never showed or is still
+# there 30 s after the logon was typed: the picture would show the dialog, not transport control.
 transport_logon() {
-  command -v xdotool >/dev/null || return 0
-  local window=
+  local dialog="^Log on - Transport Control System\$" window=
+  command -v xdotool >/dev/null || { echo "run: xdotool is missing: transport control was not logged on" >&2; return 1; }
   for _ in $(seq 1 300); do
-    window=$(xdotool search --name "Transport Control" 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name "$dialog" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
+    kill -0 "$STARTCENTREPID" 2>/dev/null || break
     sleep 0.2
   done
-  [ -n "$window" ] || return 0
+  [ -n "$window" ] || { echo "run: transport control's logon dialog did not show" >&2; return 1; }
   sleep 1
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
   xdotool type --delay 20 "$ZAV_USERNAME"
   xdotool key Tab
   xdotool type --delay 20 "$ZAV_PASSWORD"
   xdotool key Return
+  for _ in $(seq 1 150); do
+    xdotool search --onlyvisible --name "$dialog" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  echo "run: transport control's logon dialog is still open 30 s after the logon was typed" >&2
+  return 1
 }
 
 : >"$LOGS/marvolt.out"
@@ -500,8 +511,11 @@ if [ -n "$SHOTS_WANTED" ]; then
         wait_for_display
         "${STARTCENTRE[@]}" >>"$LOGS/marvolt.out" 2>&1 &
         STARTCENTREPID=$!
-        transport_logon
-        grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 5000 30
+        if transport_logon; then
+          grab "$SHOTS/program-$name.png" "$(plugin_title "$name")" 5000 30
+        else
+          FAILED_SHOTS+=("program-$name.png")
+        fi
         ;;
       Typhor)
         # The print manager is pictured with the demo's jobs done, and ends after them: an end
