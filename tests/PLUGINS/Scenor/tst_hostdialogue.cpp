@@ -2357,7 +2357,7 @@ void tst_HostDialogue::faultyDataCutInsideASecretIsMasked()
     const ZavTest::LogCapture log(mLogs.path(), WARNING);
     auto faultyLine = [&log]() {
         for (const QString &line : log.text().split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String("|Faulty data: START>")) && line.contains(QLatin1String("<ROOT>")))
+            if (line.contains(QLatin1String("|Faulty data: START>")) && line.contains(QLatin1String("<ROOT><TICKET>")))
                 return line;
         return QString();
     };

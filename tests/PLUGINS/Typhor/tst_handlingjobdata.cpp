@@ -1090,7 +1090,8 @@ void tst_HandlingJobData::receivedBytesLoggedAsOneBoundedLine()
     const QString line = HandlingJobData::receivedForLog(payload);
     QVERIFY2(line.startsWith(QStringLiteral("<PRTJOB>\\r\\n\\x00\\x01<MAILAUTHPWD>********</MAILAUTHPWD>\\\\n<XML>")),
              qPrintable(line.left(200)));
-    QVERIFY2(line.size() < 1200, qPrintable(QString::number(line.size())));
+    // 1,000 characters of what came, none wider than its escape "\x00".
+    QVERIFY2(line.size() <= 4 * 1000 + 40, qPrintable(QString::number(line.size())));
     QVERIFY(line.endsWith(QStringLiteral(" more characters)")));
     for (const QChar c : line)
         QVERIFY2(c.unicode() >= 0x20, qPrintable(QStringLiteral("control character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));

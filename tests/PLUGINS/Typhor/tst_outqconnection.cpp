@@ -705,7 +705,8 @@ void tst_OutqConnection::channelErrorDataMaskedOnOneLine()
     const QStringList lines = receivedLines();
     QCOMPARE(lines.size(), before + 1);
     const QString line = lines.last();
-    QVERIFY2(line.size() < 1300, qPrintable(QString::number(line.size())));
+    // 1,000 characters of what came, none wider than its escape "\x00", and the line's frame.
+    QVERIFY2(line.size() < 4 * 1000 + 300, qPrintable(QString::number(line.size())));
     QVERIFY2(line.contains(QLatin1String("<MAILAUTHPWD>********")), qPrintable(line.left(300)));
     if (payload.contains('\r'))
         QVERIFY2(line.contains(QLatin1String("<XML>line\\r\\n\\x00\\x07</XML><XML>line")), qPrintable(line.left(300)));
