@@ -362,6 +362,9 @@ void tst_OutqConnection::logonAnswers_data()
                                                      << 0;
     QTest::newRow("two characters: the first counts") << none << loginAnswer("42")
                                                       << int(OutqConnection::ConConnected) << 3;
+    // Logged masked and on one line: a password that a NUL byte cuts off, the host's line end.
+    QTest::newRow("no status; a line end, a password cut off by a NUL byte")
+        << none << QByteArray("<RESPONSE>\r\n<MAILAUTHPWD>mailpw\0x", 33) << int(OutqConnection::ConNotConnected) << 0;
 }
 
 void tst_OutqConnection::logonAnswers()
@@ -387,6 +390,9 @@ void tst_OutqConnection::logonAnswers()
         // A refused output queue tries again after the reconnect pause.
         QTRY_VERIFY(logins().size() >= 2);
     }
+    const QString since = logText().mid(logged);
+    QVERIFY(!since.contains(QLatin1String("mailpw")));
+    QVERIFY(!since.contains(QLatin1Char('\r')));
 }
 
 void tst_OutqConnection::refusedFirstLogon_data()
