@@ -782,7 +782,8 @@ QByteArray ConfigDialog::sendServerRequest(const QByteArray &request)
             ? answerDocument.elementsByTagName(QStringLiteral("STATUS")).item(0).toElement().text() == QLatin1String("1")
             : bytes.contains("<STATUS>1</STATUS>");
     if (!connected)
-        CONFIGLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << HandlingJobData::receivedForLog(bytes);
+        CONFIGLOG(ERROR) << "Error while connecting, please check the KRT settings. >>"
+                         << HandlingJobData::receivedForLog(bytes);
     else
         CONFIGLOG(INFO) << "Multiserver connection successful";
     channel->closeChannel(1000, false);
