@@ -766,7 +766,7 @@ QByteArray ConfigDialog::sendServerRequest(const QByteArray &request)
                                              static_cast<unsigned long>(TyphorWindowHooks::lookupWait()),
                                              QEventLoop::ExcludeUserInputEvents);
     const QByteArray bytes = answer.getData();
-    CONFIGLOG(DEBUG) << "RETDATA: >" << bytes << "< Size: " << answer.getDataSize()
+    CONFIGLOG(DEBUG) << "RETDATA: >" << HandlingJobData::receivedForLog(bytes) << "< Size: " << answer.getDataSize()
                      << " State: " << int(answer.getDataStates());
     if (answer.getDataStates() & COMDataContainer::DataError) {
         CONFIGLOG(ERROR) << "Error while connecting to multiserver: " << answer.getMessage();
@@ -782,7 +782,8 @@ QByteArray ConfigDialog::sendServerRequest(const QByteArray &request)
             ? answerDocument.elementsByTagName(QStringLiteral("STATUS")).item(0).toElement().text() == QLatin1String("1")
             : bytes.contains("<STATUS>1</STATUS>");
     if (!connected)
-        CONFIGLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << bytes;
+        CONFIGLOG(ERROR) << "Error while connecting, please check the KRT settings. >>"
+                         << HandlingJobData::receivedForLog(bytes);
     else
         CONFIGLOG(INFO) << "Multiserver connection successful";
     channel->closeChannel(1000, false);

@@ -1,5 +1,6 @@
 #include "handlingjobdata.h"
 
+#include "comtelegramdump.h"
 #include "logmodule.h"
 #include "prtjob.h"
 #include "saximghandler.h"
@@ -238,33 +239,18 @@ bool readSigned(const QString &text, int *value)
 
 QByteArray HandlingJobData::maskPassword(const QByteArray &payload)
 {
-    static const QByteArray start("<MAILAUTHPWD>");
-    static const QByteArray end("</MAILAUTHPWD>");
-    static const QByteArray mask("********");
-    // One pass: the bytes between the passwords are copied once, however many there are.
-    QByteArray masked;
-    int copied = 0;
-    for (int from = 0;;) {
-        const int s = payload.indexOf(start, from);
-        if (s < 0)
-            break;
-        const int e = payload.indexOf(end, s + start.size());
-        if (e < 0)
-            break;
-        const int valueStart = s + start.size();
-        if (e > valueStart) {
-            if (masked.isEmpty())
-                masked.reserve(payload.size());
-            masked.append(payload.constData() + copied, valueStart - copied);
-            masked.append(mask);
-            copied = e;
-        }
-        from = e + end.size();
-    }
-    if (copied == 0)
+    if (!payload.contains("MAILAUTHPWD"))
         return payload;
-    masked.append(payload.constData() + copied, payload.size() - copied);
-    return masked;
+    // Each byte one character and back again: the bytes that are not masked stay as they came,
+    // NUL bytes and bytes of no character set too. An empty password is shown as empty.
+    const QString masked = ComInternal::maskXmlFields(latin1Text(payload), QStringList{QStringLiteral("MAILAUTHPWD")},
+                                                      QStringLiteral("********"), true);
+    return masked.toLatin1();
+}
+
+QString HandlingJobData::receivedForLog(const QByteArray &payload)
+{
+    return ComInternal::logExcerpt(utf8Text(maskPassword(payload)));
 }
 
 HandlingJobData::HandlingJobData() = default;
@@ -319,7 +305,7 @@ HandlingJobData::JobDataResult HandlingJobData::parseSettings(COMData data)
     if (end < 0)
         return Incomplete;
     const QByteArray settings = payload.left(end + endTag.size());
-    TYPHORLOG(DEBUG) << "Received settings: START>>" << maskPassword(settings) << "<<END";
+    TYPHORLOG(DEBUG) << "Received settings: START>>" << receivedForLog(settings) << "<<END";
     PrtJob *job = mPrtJob;
     if (!job)
         return NoPrtJob;

@@ -37,8 +37,11 @@ public:
     JobDataResult loadData(COMData data);
     QByteArray loadXSLFromDisk();
     static void parseImages(const QByteArray &images);
-    // The payload with the value of every MAILAUTHPWD element replaced, for logs and dumps.
+    // The payload with the value of every MAILAUTHPWD element or attribute replaced, for logs and
+    // dumps; a value that the payload cuts off is replaced up to its end.
     static QByteArray maskPassword(const QByteArray &payload);
+    // Received bytes as one bounded line of a log: masked, control characters escaped.
+    static QString receivedForLog(const QByteArray &payload);
     void setPrtJob(PrtJob *job) { mPrtJob = job; }
     void setConfig(ZAVConfig *config) { mConfig = config; }
     void setHandlingKind(int kind) { mHandlingKind = kind; }

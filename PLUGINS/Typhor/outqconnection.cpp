@@ -382,7 +382,7 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
         TYPHORLOG(NOTICE) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
     else
         TYPHORLOG(DEBUG) << "Receiving new incoming connection for Vovevovivaru " << mPrtMngName << " with outq " << mOutqId;
-    TYPHORLOG(DEBUG) << "RETDATA: >" << maskPassword(payload) << "< Size: " << payload.size()
+    TYPHORLOG(DEBUG) << "RETDATA: >" << receivedForLog(payload) << "< Size: " << payload.size()
                      << " State: " << int(data.getDataStates());
     if (data.getDataStates() & COMDataContainer::DataError) {
         TYPHORLOG(ERROR) << "Error while connecting to multiserver: " << data.getMessage();
@@ -422,7 +422,7 @@ void OutqConnection::handleLogonAnswer(COMDataContainer::DataStates states, cons
         mLoginErrorCount = 0;
         return;
     }
-    TYPHORLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << payload;
+    TYPHORLOG(ERROR) << "Error while connecting, please check the KRT settings. >>" << receivedForLog(payload);
     loginFailed(false, payload);
 }
 
@@ -692,7 +692,7 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         mPrtJob->setError(PrtJob::DownloadError, QStringLiteral("Error: %1").arg(data.getMessage()));
         QStringList lines{QStringLiteral("Error : ") + data.getMessage()};
         TYPHORLOG(ERROR) << "Communication failed: (" << lines.join(QStringLiteral(", ")) << ")";
-        TYPHORLOG(ERROR) << "Data received: >" << maskPassword(payload) << "<";
+        TYPHORLOG(ERROR) << "Data received: >" << receivedForLog(payload) << "<";
         lines.prepend(QStringLiteral("### ERROR : Communication failed "));
         // The dump keeps every byte received: a NUL byte does not end it.
         const QByteArray masked = maskPassword(payload);

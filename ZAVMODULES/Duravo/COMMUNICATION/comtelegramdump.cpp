@@ -186,61 +186,160 @@ private:
     int mFound = -2; // below every position: not looked for yet
 };
 
-// <NAME [attributes]>value</NAME> (the end tag's name in any case, spaces before its '>'):
-// the value, up to the first '<' behind the start tag, becomes the mask. One pass: a start tag
-// without its '>' or its end tag costs only its own name.
+// The characters of a name as XML has them: the first one, and all others.
+bool isXmlNameStart(ushort c)
+{
+    return isAsciiLetter(c) || c == '_' || c == ':' || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
+           || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+           || c == 0x200C || c == 0x200D || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+           || (c >= 0x3001 && c <= 0xDFFF) // the halves of the characters beyond U+FFFF among them
+           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+bool isXmlNameChar(ushort c)
+{
+    return isXmlNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
+}
+
+bool startsWith(const QChar *s, int at, int n, const char *what)
+{
+    for (int k = 0; what[k]; ++k) {
+        if (at + k >= n || s[at + k] != QLatin1Char(what[k]))
+            return false;
+    }
+    return true;
+}
+
+// Where the markup that begins with "<!--", "<![CDATA[" or "<?" at `at` ends (behind its "-->",
+// "]]>" or "?>"), -1 for markup of none of these kinds, n when the text ends before its end. Its
+// text is no markup: an end tag in it ends nothing.
+int behindOpaqueMarkup(const QString &text, int at)
+{
+    const QChar *s = text.constData();
+    const int n = text.size();
+    const char *close = nullptr;
+    int from = 0;
+    if (startsWith(s, at, n, "<!--")) {
+        close = "-->";
+        from = at + 4;
+    } else if (startsWith(s, at, n, "<![CDATA[")) {
+        close = "]]>";
+        from = at + 9;
+    } else if (startsWith(s, at, n, "<?")) {
+        close = "?>";
+        from = at + 2;
+    } else {
+        return -1;
+    }
+    const int found = text.indexOf(QLatin1String(close), from);
+    return found < 0 ? n : found + int(qstrlen(close));
+}
+
+// Where the value of an element whose start tag ends before `from` ends: the '<' of the first end
+// tag "</NAME>" (spaces allowed before its '>') behind `from` that is not inside a comment, a
+// CDATA section or a processing instruction, the name compared by sameName(position); -1 when the
+// text ends before it. `*behind` is where the end tag ends. Each character is looked at a bounded
+// number of times: a name is compared only up to the next '<'.
+template<typename SameName>
+int valueEnd(const QString &text, int from, int nameLength, SameName sameName, int *behind)
+{
+    const QChar *s = text.constData();
+    const int n = text.size();
+    int at = from;
+    while ((at = text.indexOf(QLatin1Char('<'), at)) >= 0) {
+        const int skipped = behindOpaqueMarkup(text, at);
+        if (skipped >= 0) {
+            at = skipped;
+            continue;
+        }
+        if (at + 1 < n && s[at + 1] == QLatin1Char('/') && n - (at + 2) >= nameLength && sameName(at + 2)) {
+            int i = at + 2 + nameLength;
+            while (i < n && isSpace(s[i].unicode()))
+                ++i;
+            if (i < n && s[i] == QLatin1Char('>')) {
+                *behind = i + 1;
+                return at;
+            }
+        }
+        ++at;
+    }
+    return -1;
+}
+
+// The end of a start tag whose name ends before `from`: its '>', or -1 when a '<' comes first or
+// the text ends (no start tag, or one cut off before its value). `*empty` tells an empty element
+// ("/>"). Looks only at what lies before the next '<'.
+int startTagEnd(const QChar *s, int from, int n, bool *empty)
+{
+    for (int i = from; i < n; ++i) {
+        if (s[i] == QLatin1Char('>')) {
+            *empty = s[i - 1] == QLatin1Char('/');
+            return i;
+        }
+        if (s[i] == QLatin1Char('<'))
+            return -1;
+    }
+    return -1;
+}
+
+// <NAME [attributes]>value</NAME> (the end tag's name in any case, spaces before its '>'), NAME
+// any name of XML that holds a keyword: the whole value, markup in it too, becomes the mask; a
+// value that the text cuts off is masked to the end of the text. One pass: a tag that is no start
+// tag costs only what lies up to the next '<'.
 QString maskSecretElements(const QString &text)
 {
     const QChar *s = text.constData();
     const int n = text.size();
-    NextOf nextStart(text, QLatin1Char('<'));
-    NextOf nextClose(text, QLatin1Char('>'));
-    NextOf nextEndTag(text, QLatin1Char('<'));
     QString out;
     bool masked = false;
     int copied = 0;
     int at = 0;
     while (at < n) {
-        const int lt = nextStart.from(at);
+        const int lt = text.indexOf(QLatin1Char('<'), at);
         if (lt < 0)
             break;
         at = lt + 1;
-        int nameEnd = lt + 1;
-        while (nameEnd < n && isNameChar(s[nameEnd].unicode()))
+        if (lt + 1 >= n || !isXmlNameStart(s[lt + 1].unicode()))
+            continue;
+        int nameEnd = lt + 2;
+        while (nameEnd < n && isXmlNameChar(s[nameEnd].unicode()))
             ++nameEnd;
         at = nameEnd;
-        if (nameEnd == lt + 1 || nameEnd == n || (s[nameEnd] != QLatin1Char('>') && !isSpace(s[nameEnd].unicode())))
+        if (nameEnd == n
+            || (s[nameEnd] != QLatin1Char('>') && s[nameEnd] != QLatin1Char('/') && !isSpace(s[nameEnd].unicode())))
             continue;
-        NameRun name(s, lt + 1, nameEnd);
-        if (!name.hasKeyword() || !name.secretFrom(lt + 1))
+        bool secret = false;
+        for (int i = lt + 1; i < nameEnd && !secret; ++i)
+            secret = keywordAt(s, i, nameEnd) > 0;
+        if (!secret)
             continue;
-        const int startTagEnd = nextClose.from(nameEnd);
-        if (startTagEnd < 0)
-            continue;
-        const int endTag = nextEndTag.from(startTagEnd + 1);
-        if (endTag < 0 || endTag + 1 >= n || s[endTag + 1] != QLatin1Char('/'))
+        bool empty = false;
+        const int tagEnd = startTagEnd(s, nameEnd, n, &empty);
+        if (tagEnd < 0 || empty)
             continue;
         const int length = nameEnd - (lt + 1);
-        int i = endTag + 2;
-        if (n - i < length)
-            continue;
-        int k = 0;
-        while (k < length && folded(s[i + k].unicode()) == folded(s[lt + 1 + k].unicode()))
-            ++k;
-        if (k < length)
-            continue;
-        i += length;
-        while (i < n && isSpace(s[i].unicode()))
-            ++i;
-        if (i == n || s[i] != QLatin1Char('>'))
-            continue;
+        int behind = n;
+        const int end = valueEnd(text, tagEnd + 1, length,
+                                 [s, n, lt, length](int i) {
+                                     int k = 0;
+                                     while (k < length && folded(s[i + k].unicode()) == folded(s[lt + 1 + k].unicode()))
+                                         ++k;
+                                     // The end tag's name ends where the start tag's does.
+                                     return k == length && (i + k == n || !isXmlNameChar(s[i + k].unicode()));
+                                 },
+                                 &behind);
         if (!masked)
             out.reserve(n);
         masked = true;
-        out.append(s + copied, startTagEnd + 1 - copied);
+        out.append(s + copied, tagEnd + 1 - copied);
         out.append(QLatin1String(kMask));
-        copied = endTag;
-        at = i + 1;
+        if (end < 0) {
+            copied = n;
+            break;
+        }
+        copied = end;
+        at = behind;
     }
     if (!masked)
         return text;
@@ -248,8 +347,26 @@ QString maskSecretElements(const QString &text)
     return out;
 }
 
-// NAME = "value" or NAME='value' (spaces around '='), the name beginning where a word begins:
-// the quoted value becomes the mask in double quotes.
+// Behind the name that ends before `from`: spaces, '=', spaces and a quote, whose position is
+// returned; -1 when that is not what follows.
+int valueQuote(const QChar *s, int from, int n)
+{
+    int i = from;
+    while (i < n && isSpace(s[i].unicode()))
+        ++i;
+    if (i == n || s[i] != QLatin1Char('='))
+        return -1;
+    ++i;
+    while (i < n && isSpace(s[i].unicode()))
+        ++i;
+    if (i == n || (s[i] != QLatin1Char('"') && s[i] != QLatin1Char('\'')))
+        return -1;
+    return i;
+}
+
+// NAME = "value" or NAME='value' (spaces around '='), NAME a name of XML that holds a keyword, or
+// a name of ASCII that begins where a word begins: the quoted value becomes the mask in double
+// quotes; a value that the text cuts off is masked to the end of the text.
 QString maskSecretAttributes(const QString &text)
 {
     const QChar *s = text.constData();
@@ -261,48 +378,50 @@ QString maskSecretAttributes(const QString &text)
     int copied = 0;
     int at = 0;
     while (at < n) {
-        if (!isNameChar(s[at].unicode())) {
+        if (!isXmlNameChar(s[at].unicode())) {
             ++at;
             continue;
         }
-        const int begin = at;
-        int end = begin;
-        while (end < n && isNameChar(s[end].unicode()))
+        const int xmlBegin = at;
+        int end = xmlBegin;
+        while (end < n && isXmlNameChar(s[end].unicode()))
             ++end;
         at = end;
-        int i = end;
-        while (i < n && isSpace(s[i].unicode()))
-            ++i;
-        if (i == n || s[i] != QLatin1Char('='))
-            continue;
-        ++i;
-        while (i < n && isSpace(s[i].unicode()))
-            ++i;
-        if (i == n || (s[i] != QLatin1Char('"') && s[i] != QLatin1Char('\'')))
-            continue;
-        const int open = i;
-        const int close = (s[i] == QLatin1Char('"') ? nextDouble : nextSingle).from(open + 1);
-        if (close < 0)
-            continue;
-        NameRun name(s, begin, end);
-        if (!name.hasKeyword())
+        const int open = valueQuote(s, end, n);
+        if (open < 0)
             continue;
         bool secret = false;
-        for (int from = begin; from < end && !secret; ++from) {
-            // Where a word begins or ends: a name character that is no word character can
-            // still begin a name right behind one that is.
-            const bool before = from > begin && isWordChar(s[from - 1].unicode());
-            if (before != isWordChar(s[from].unicode()))
-                secret = name.secretFrom(from);
+        if (isXmlNameStart(s[xmlBegin].unicode())) {
+            for (int i = xmlBegin; i < end && !secret; ++i)
+                secret = keywordAt(s, i, end) > 0;
+        }
+        // The names of ASCII within it, as they have always been masked.
+        int begin = end;
+        while (begin > xmlBegin && isNameChar(s[begin - 1].unicode()))
+            --begin;
+        if (!secret && begin < end) {
+            NameRun name(s, begin, end);
+            for (int from = begin; from < end && !secret && name.hasKeyword(); ++from) {
+                // Where a word begins or ends: a name character that is no word character can
+                // still begin a name right behind one that is.
+                const bool before = from > begin && isWordChar(s[from - 1].unicode());
+                if (before != isWordChar(s[from].unicode()))
+                    secret = name.secretFrom(from);
+            }
         }
         if (!secret)
             continue;
+        const int close = (s[open] == QLatin1Char('"') ? nextDouble : nextSingle).from(open + 1);
         if (!masked)
             out.reserve(n);
         masked = true;
         out.append(s + copied, open - copied);
         out.append(QLatin1Char('"'));
         out.append(QLatin1String(kMask));
+        if (close < 0) {
+            copied = n;
+            break;
+        }
         out.append(QLatin1Char('"'));
         copied = close + 1;
         at = close + 1;
@@ -312,17 +431,17 @@ QString maskSecretAttributes(const QString &text)
     out.append(s + copied, n - copied);
     return out;
 }
+
 // <NAME>value</NAME> or <NAME attributes>value</NAME> for one field name as it stands (no other
-// case): the value, up to the first '<' behind the start tag, becomes "****" when that '<' opens
-// the end tag. A start tag without its '>' reaches to the next '>'. One pass over the text.
-QString maskFieldElements(const QString &text, const QString &name)
+// case), spaces allowed before the '>' of either tag: the whole value, markup in it too, becomes
+// the mask; a value that the text cuts off is masked to the end of the text. One pass.
+QString maskFieldElements(const QString &text, const QString &name, const QString &mask, bool keepEmpty)
 {
     const QString open = QLatin1Char('<') + name;
-    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
     const QChar *s = text.constData();
+    const QChar *nameChars = name.constData();
+    const int length = name.size();
     const int n = text.size();
-    NearestOf nextClose(text, QLatin1Char('>'));
-    NearestOf nextStart(text, QLatin1Char('<'));
     QString out;
     int copied = 0;
     int from = 0;
@@ -332,23 +451,31 @@ QString maskFieldElements(const QString &text, const QString &name)
         const int behind = at + open.size();
         if (behind >= n)
             break;
-        int tagEnd = -1;
-        if (s[behind] == QLatin1Char('>'))
-            tagEnd = behind;
-        else if (isSpace(s[behind].unicode()))
-            tagEnd = nextClose.from(behind + 1);
-        if (tagEnd < 0)
+        if (s[behind] != QLatin1Char('>') && s[behind] != QLatin1Char('/') && !isSpace(s[behind].unicode()))
             continue;
-        const int valueEnd = nextStart.from(tagEnd + 1);
-        if (valueEnd < 0 || n - valueEnd < close.size()
-            || QStringView(s + valueEnd, close.size()) != QStringView(close))
+        bool empty = false;
+        const int tagEnd = startTagEnd(s, behind, n, &empty);
+        if (tagEnd < 0 || empty)
             continue;
+        int endBehind = n;
+        const int end = valueEnd(text, tagEnd + 1, length,
+                                 [s, nameChars, length](int i) {
+                                     return QStringView(s + i, length) == QStringView(nameChars, length);
+                                 },
+                                 &endBehind);
+        const int valueStop = end < 0 ? n : end;
+        if (keepEmpty && valueStop == tagEnd + 1) {
+            from = end < 0 ? n : endBehind;
+            continue;
+        }
         if (out.isNull())
             out.reserve(n);
         out.append(s + copied, tagEnd + 1 - copied);
-        out.append(QLatin1String("****"));
-        copied = valueEnd;
-        from = valueEnd + close.size();
+        out.append(mask);
+        copied = valueStop;
+        if (end < 0)
+            break;
+        from = endBehind;
     }
     if (out.isNull())
         return text;
@@ -356,13 +483,15 @@ QString maskFieldElements(const QString &text, const QString &name)
     return out;
 }
 
-// NAME="value" for one field name as it stands (spaces around '='), the name beginning where a
-// word begins or ends: the value becomes "****". One pass over the text.
-QString maskFieldAttributes(const QString &text, const QString &name)
+// NAME="value" or NAME='value' for one field name as it stands (spaces around '='), the name
+// beginning where a word begins or ends, or where a name of XML begins: the value becomes the
+// mask within its quotes; a value that the text cuts off is masked to the end of the text.
+QString maskFieldAttributes(const QString &text, const QString &name, const QString &mask, bool keepEmpty)
 {
     const QChar *s = text.constData();
     const int n = text.size();
-    NearestOf nextQuote(text, QLatin1Char('"'));
+    NearestOf nextDouble(text, QLatin1Char('"'));
+    NearestOf nextSingle(text, QLatin1Char('\''));
     QString out;
     int copied = 0;
     int from = 0;
@@ -370,27 +499,25 @@ QString maskFieldAttributes(const QString &text, const QString &name)
     while ((at = text.indexOf(name, from)) >= 0) {
         from = at + 1;
         const bool before = at > 0 && isWordChar(s[at - 1].unicode());
-        if (before == isWordChar(s[at].unicode()))
+        const bool nameStart = at == 0 || !isXmlNameChar(s[at - 1].unicode());
+        if (before == isWordChar(s[at].unicode()) && !nameStart)
             continue;
-        int i = at + name.size();
-        while (i < n && isSpace(s[i].unicode()))
-            ++i;
-        if (i == n || s[i] != QLatin1Char('='))
+        const int quote = valueQuote(s, at + name.size(), n);
+        if (quote < 0)
             continue;
-        ++i;
-        while (i < n && isSpace(s[i].unicode()))
-            ++i;
-        if (i == n || s[i] != QLatin1Char('"'))
-            continue;
-        const int valueEnd = nextQuote.from(i + 1);
-        if (valueEnd < 0)
+        const int close = (s[quote] == QLatin1Char('"') ? nextDouble : nextSingle).from(quote + 1);
+        if (keepEmpty && close == quote + 1)
             continue;
         if (out.isNull())
             out.reserve(n);
-        out.append(s + copied, i + 1 - copied);
-        out.append(QLatin1String("****"));
-        copied = valueEnd;
-        from = valueEnd + 1;
+        out.append(s + copied, quote + 1 - copied);
+        out.append(mask);
+        if (close < 0) {
+            copied = n;
+            break;
+        }
+        copied = close;
+        from = close + 1;
     }
     if (out.isNull())
         return text;
@@ -439,41 +566,63 @@ QString maskXmlSecrets(const QString &text)
 
 QString maskXmlFields(const QString &text, const QStringList &names)
 {
+    return maskXmlFields(text, names, QStringLiteral("****"), false);
+}
+
+QString maskXmlFields(const QString &text, const QStringList &names, const QString &mask, bool keepEmpty)
+{
     QString masked = text;
     for (const QString &name : names) {
         if (name.isEmpty() || !masked.contains(name))
             continue;
-        masked = maskFieldElements(masked, name);
-        masked = maskFieldAttributes(masked, name);
+        masked = maskFieldElements(masked, name, mask, keepEmpty);
+        masked = maskFieldAttributes(masked, name, mask, keepEmpty);
     }
     return masked;
 }
 
 QString logExcerpt(const QString &text, int maxChars)
 {
-    int shown = qBound(0, maxChars, text.size());
-    // A character of two halves is shown whole or not at all.
-    if (shown > 0 && shown < text.size() && text.at(shown - 1).isHighSurrogate())
-        --shown;
+    const int n = text.size();
+    const QChar *s = text.constData();
+    // Characters, not halves: a character beyond U+FFFF counts once and is shown whole or not at
+    // all; a half without its partner counts as one.
+    const auto next = [s, n](int i) {
+        return i + 1 < n && s[i].isHighSurrogate() && s[i + 1].isLowSurrogate() ? i + 2 : i + 1;
+    };
+    const int limit = qMax(0, maxChars);
+    int shown = 0;
+    int count = 0;
+    while (shown < n && count < limit) {
+        shown = next(shown);
+        ++count;
+    }
     QString out;
     out.reserve(shown + 32);
     for (int i = 0; i < shown; ++i) {
-        const ushort c = text.at(i).unicode();
+        const ushort c = s[i].unicode();
         if (c == '\n') {
             out += QLatin1String("\\n");
         } else if (c == '\r') {
             out += QLatin1String("\\r");
         } else if (c == '\t') {
             out += QLatin1String("\\t");
+        } else if (c == '\\') {
+            // So that a backslash that came reads apart from an escape.
+            out += QLatin1String("\\\\");
         } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             // C0 and C1 controls, DEL; a NUL would end the line in many a reader.
             out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
         } else {
-            out += text.at(i);
+            out += s[i];
         }
     }
-    if (shown < text.size())
-        out += QStringLiteral("... (%1 more characters)").arg(text.size() - shown);
+    if (shown < n) {
+        int left = 0;
+        for (int i = shown; i < n; i = next(i))
+            ++left;
+        out += QStringLiteral("... (%1 more characters)").arg(left);
+    }
     return out;
 }
 

@@ -21,6 +21,7 @@ private slots:
     void masksFields();
     void maskingTimeGrowsWithTheText_data();
     void maskingTimeGrowsWithTheText();
+    void manyOpenFieldTagsTakeFarLessThanASecond();
     void logExcerptIsOneBoundedPrintableLine_data();
     void logExcerptIsOneBoundedPrintableLine();
 };
@@ -78,16 +79,32 @@ void tst_COMTelegramDump::masksSecrets_data()
         << "<TOKEN kind=\"bearer\" n='1'>********</TOKEN><TICKET>********</TICKET>";
     QTest::newRow("single quotes and spaces around the equals sign")
         << "<USER token = 'abc' name='bob' NEWPASS\n=\t\"x y\"/>" << "<USER token = \"********\" name='bob' NEWPASS\n=\t\"********\"/>";
-    QTest::newRow("the value up to the first '<' only: markup in it leaves it")
-        << "<PASS>a<!-- b --></PASS><PASS>c</PASS>" << "<PASS>a<!-- b --></PASS><PASS>********</PASS>";
-    QTest::newRow("an end tag of another name leaves the value")
-        << "<PASS>a</PASSWORD><PWD>b</PW>" << "<PASS>a</PASSWORD><PWD>b</PW>";
+    QTest::newRow("the value up to its end tag: markup in it is masked with it")
+        << "<PASS>a<!-- b --></PASS><PASS>c</PASS>" << "<PASS>********</PASS><PASS>********</PASS>";
+    QTest::newRow("an end tag of another name does not end the value")
+        << "<PASS>a</PASSWORD><PWD>b</PW>" << "<PASS>********";
+    QTest::newRow("a value cut off by the end of the text is masked to its end")
+        << "\x7f<ROOT><TICKET>T-4711-secr" << "\x7f<ROOT><TICKET>********";
+    QTest::newRow("a value cut off in its end tag") << "<A>1</A><PWD>geheim</PW" << "<A>1</A><PWD>********";
+    QTest::newRow("an attribute cut off by the end of the text")
+        << "<LOGIN user=\"anna\" token='T-47" << "<LOGIN user=\"anna\" token=\"********";
+    QTest::newRow("a comment before the value, spaces before the '>' of both tags")
+        << "<PASS ><!-- new -->geheim</PASS ><U>x</U>" << "<PASS >********</PASS ><U>x</U>";
+    QTest::newRow("a value in CDATA, an end tag in it ends nothing")
+        << "<TOKEN><![CDATA[t0k</TOKEN>en]]></TOKEN><U>x</U><PWD><?x </PWD> ?>p</PWD><U>y</U>"
+        << "<TOKEN>********</TOKEN><U>x</U><PWD>********</PWD><U>y</U>";
+    QTest::newRow("an empty element has no value to mask")
+        << "<PASS/><U>x</U><TICKET n=\"1\" /><U>y</U>" << "<PASS/><U>x</U><TICKET n=\"1\" /><U>y</U>";
+    QTest::newRow("names of XML with letters beyond ASCII")
+        << QStringLiteral("<NEUES_PASSWÖRT>a</NEUES_PASSWÖRT><ÄPWD>b</ÄPWD><X PASSWÖRT=\"c\" Ä_TOKEN='d'/>")
+        << QStringLiteral("<NEUES_PASSWÖRT>********</NEUES_PASSWÖRT><ÄPWD>********</ÄPWD>"
+                          "<X PASSWÖRT=\"********\" Ä_TOKEN=\"********\"/>");
     QTest::newRow("a name that begins with a digit is no name")
         << "<1PASS>a</1PASS><x 9pwd=\"b\"/>" << "<1PASS>a</1PASS><x 9pwd=\"b\"/>";
-    QTest::newRow("a start tag without its end reaches to the next '>'")
+    QTest::newRow("a start tag cut off by the next '<' is none")
         << "<PASS x<PASS>y</PASS>" << "<PASS x<PASS>********</PASS>";
-    QTest::newRow("an attribute without its closing quote is left")
-        << "<USER pwd=\"open><PASS>z</PASS>" << "<USER pwd=\"open><PASS>********</PASS>";
+    QTest::newRow("an attribute without its closing quote is masked to the end")
+        << "<USER pwd=\"open><PASS>z</PASS>" << "<USER pwd=\"********";
     QTest::newRow("the long s and the Kelvin sign count as s and k, as Unicode folds them")
         << QString::fromUtf8("<PA\u017fS>a</pass><TO\u212aEN>b</token>")
         << QString::fromUtf8("<PA\u017fS>********</pass><TO\u212aEN>********</token>");
@@ -138,22 +155,38 @@ void tst_COMTelegramDump::masksFields_data()
         << "<pin>1</pin><Pin>2</Pin><X pin=\"3\"/>" << pin << "<pin>1</pin><Pin>2</Pin><X pin=\"3\"/>";
     QTest::newRow("a start tag with attributes, an empty value")
         << "<PIN kind=\"x\" n='1'>1</PIN><PIN></PIN>" << pin << "<PIN kind=\"x\" n='1'>****</PIN><PIN>****</PIN>";
-    QTest::newRow("spaces around the equals sign; single quotes are left")
-        << "<X PIN = \"a b\" y='1'/><Y PIN\n=\t\"c\"/><Z PIN='d'/>" << pin
-        << "<X PIN = \"****\" y='1'/><Y PIN\n=\t\"****\"/><Z PIN='d'/>";
-    QTest::newRow("the value up to the first '<' only: markup in it leaves it")
-        << "<PIN>a<!-- b --></PIN><PIN>c</PIN>" << pin << "<PIN>a<!-- b --></PIN><PIN>****</PIN>";
-    QTest::newRow("an end tag in another case or with spaces before its '>' leaves the value")
-        << "<PIN>a</pin><PIN>b</PIN ><PIN>c</PIN>" << pin << "<PIN>a</pin><PIN>b</PIN ><PIN>****</PIN>";
+    QTest::newRow("spaces around the equals sign, single quotes")
+        << "<X PIN = \"a b\" y='1'/><Y PIN\n=\t\"c\"/><Z PIN='d' w=\"'\"/>" << pin
+        << "<X PIN = \"****\" y='1'/><Y PIN\n=\t\"****\"/><Z PIN='****' w=\"'\"/>";
+    QTest::newRow("the value up to its end tag: markup in it is masked with it")
+        << "<PIN>a<!-- b --></PIN><PIN>c</PIN>" << pin << "<PIN>****</PIN><PIN>****</PIN>";
+    QTest::newRow("an end tag in another case does not end the value, spaces before its '>' do")
+        << "<PIN>a</pin><PIN>b</PIN ><PIN>c</PIN>" << pin << "<PIN>****</PIN ><PIN>****</PIN>";
+    QTest::newRow("spaces before the '>' of both tags")
+        << "<PIN >4711</PIN ><PIN\n>4712</PIN\t>" << pin << "<PIN >****</PIN ><PIN\n>****</PIN\t>";
+    QTest::newRow("a value behind a comment and in CDATA, an end tag in it ends nothing")
+        << "<PIN><!-- x -->4711</PIN><PIN><![CDATA[47</PIN>11]]></PIN><U>x</U>" << pin
+        << "<PIN>****</PIN><PIN>****</PIN><U>x</U>";
+    QTest::newRow("a value cut off by the end of the text is masked to its end")
+        << "<FMT><PIN>47" << pin << "<FMT><PIN>****";
+    QTest::newRow("a value cut off in its end tag") << "<FMT><PIN>4711</PI" << pin << "<FMT><PIN>****";
+    QTest::newRow("an attribute cut off, double quotes") << "<X PIN=\"47" << pin << "<X PIN=\"****";
+    QTest::newRow("an attribute cut off, single quotes") << "<X a=\"1\" PIN='47" << pin << "<X a=\"1\" PIN='****";
+    QTest::newRow("an empty element has no value to mask")
+        << "<PIN/><U>x</U><PIN a=\"1\"/><U>y</U>" << pin << "<PIN/><U>x</U><PIN a=\"1\"/><U>y</U>";
+    QTest::newRow("a name that begins beyond ASCII")
+        << QStringLiteral("Öffnung=\"1\"<X Öffnung=\"4711\" y=\"2\"/><Öffnung>4712</Öffnung><X Öffnung2=\"3\"/>")
+        << QStringList{QStringLiteral("Öffnung")}
+        << QStringLiteral("Öffnung=\"****\"<X Öffnung=\"****\" y=\"2\"/><Öffnung>****</Öffnung><X Öffnung2=\"3\"/>");
     QTest::newRow("a longer name is another field")
         << "<PIN2>a</PIN2><X PIN2=\"b\" XPIN=\"c\" PIN_X=\"d\"/>" << pin
         << "<PIN2>a</PIN2><X PIN2=\"b\" XPIN=\"c\" PIN_X=\"d\"/>";
     QTest::newRow("an attribute's name begins where a word begins")
         << "<X data-PIN=\"e\" a.PIN=\"f\"/>" << pin << "<X data-PIN=\"****\" a.PIN=\"****\"/>";
-    QTest::newRow("a start tag without its end reaches to the next '>'")
+    QTest::newRow("a start tag cut off by the next '<' is none")
         << "<PIN x<PIN>y</PIN>" << pin << "<PIN x<PIN>****</PIN>";
-    QTest::newRow("an attribute without its closing quote is left")
-        << "<X PIN=\"open><PIN>z</PIN>" << pin << "<X PIN=\"open><PIN>****</PIN>";
+    QTest::newRow("an attribute without its closing quote is masked to the end")
+        << "<X PIN=\"open><PIN>z</PIN>" << pin << "<X PIN=\"****";
     QTest::newRow("the Kelvin sign is no K in a field's name")
         << QString::fromUtf8("<\u212aEY>a</KEY><KEY>b</KEY>") << QStringList{QStringLiteral("KEY")}
         << QString::fromUtf8("<\u212aEY>a</KEY><KEY>****</KEY>");
@@ -197,10 +230,14 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText_data()
 {
     QTest::addColumn<bool>("telegram");
     QTest::addColumn<QString>("field");
-    QTest::newRow("a reply without a style sheet") << false << QString();
-    QTest::newRow("a telegram that cannot be transformed") << true << QString();
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("a reply without a style sheet") << false << QString() << QString();
+    QTest::newRow("a telegram that cannot be transformed") << true << QString() << QString();
     // As the session logs such a telegram: secrets by name, then the display's password fields.
-    QTest::newRow("a telegram with a password field's open start tags") << true << QStringLiteral("PIN");
+    QTest::newRow("a telegram with a password field's open start tags") << true << QStringLiteral("PIN") << QString();
+    QTest::newRow("values behind comments, in CDATA and in single quotes")
+        << true << QStringLiteral("PIN")
+        << QStringLiteral("<PIN ><!-- c --><![CDATA[1]]></PIN ><X PIN='2' ÄPASS='3'/><PWD><?x?>4</PWD>");
 }
 
 // Four times the open start tags cost about four times the processor time, not the sixteen of a
@@ -211,10 +248,12 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
 {
     QFETCH(bool, telegram);
     QFETCH(QString, field);
+    QFETCH(QString, unit);
     const int count = field.isEmpty() ? kOpenTags : kOpenFieldTags;
     const QString name = field.isEmpty() ? QStringLiteral("PASS") : field;
     const auto text = [&](int tags) {
-        return telegram ? telegramWith(openTags(tags, name)) : replyWith(openTags(tags, name));
+        const QString dataOut = unit.isEmpty() ? openTags(tags, name) : unit.repeated(tags);
+        return telegram ? telegramWith(dataOut) : replyWith(dataOut);
     };
     const QString small = text(count / 4);
     const QString large = text(count);
@@ -223,7 +262,7 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
         const qint64 start = threadCpuNs();
         for (int i = 0; i < times; ++i) {
             const QString secretsMasked = ComInternal::maskXmlSecrets(masked);
-            if (ComInternal::maskXmlFields(secretsMasked, fields).size() != masked.size())
+            if (ComInternal::maskXmlFields(secretsMasked, fields).isEmpty())
                 return qint64(-1);
         }
         return threadCpuNs() - start;
@@ -251,6 +290,23 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
     qInfo("%s", qPrintable(said));
 }
 
+// As the session logs a telegram of 400,000 open start tags of a password field (2 MB): some ten
+// milliseconds of processor time, far from the second it must stay under.
+void tst_COMTelegramDump::manyOpenFieldTagsTakeFarLessThanASecond()
+{
+    const QString text = telegramWith(openTags(400000, QStringLiteral("PIN")));
+    const qint64 start = threadCpuNs();
+    const QString masked = ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(text), {QStringLiteral("PIN")});
+    const qint64 spentMs = (threadCpuNs() - start) / 1000000;
+    QCOMPARE(masked.size(), text.size());
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 boundMs = 5000;
+#else
+    const qint64 boundMs = 500;
+#endif
+    QVERIFY2(spentMs < boundMs, qPrintable(QStringLiteral("%1 ms of processor time").arg(spentMs)));
+}
+
 void tst_COMTelegramDump::logExcerptIsOneBoundedPrintableLine_data()
 {
     QTest::addColumn<QString>("text");
@@ -270,8 +326,15 @@ void tst_COMTelegramDump::logExcerptIsOneBoundedPrintableLine_data()
         << QString(5000, QLatin1Char('x')) << 1000 << QString(1000, QLatin1Char('x')) + QStringLiteral("... (4000 more characters)");
     QTest::newRow("a text of exactly the bound is whole") << QString(1000, QLatin1Char('y')) << 1000
                                                           << QString(1000, QLatin1Char('y'));
-    QTest::newRow("a character of two halves is not cut in two")
-        << QStringLiteral("ab\U0001F600cd") << 3 << QStringLiteral("ab... (4 more characters)");
+    QTest::newRow("a character of two halves counts once")
+        << QStringLiteral("ab\U0001F600cd") << 3 << QStringLiteral("ab\U0001F600... (2 more characters)");
+    QTest::newRow("characters beyond U+FFFF counted as characters")
+        << QString(210, QLatin1Char('a')) + QStringLiteral("\U0001F600").repeated(300) << 10
+        << QString(10, QLatin1Char('a')) + QStringLiteral("... (500 more characters)");
+    QTest::newRow("a half without its partner counts as one")
+        << QString(QChar(0xD800)) + QStringLiteral("ab") << 1 << QString(QChar(0xD800)) + QStringLiteral("... (2 more characters)");
+    QTest::newRow("a backslash that came reads apart from an escaped line end")
+        << QStringLiteral("a\\nb\nc") << 100 << QStringLiteral("a\\\\nb\\nc");
     QTest::newRow("the cut counts characters, not escapes") << QStringLiteral("\x01\x02\x03\x04") << 2
                                                             << QStringLiteral("\\x01\\x02... (2 more characters)");
 }

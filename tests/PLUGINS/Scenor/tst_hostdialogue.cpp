@@ -205,6 +205,7 @@ private slots:
     void temporaryDataGoesAheadOfTheReturnData();
     void refusedProfileTelegramDropsTheProfile();
     void faultyDataIsLoggedMaskedOnOneLineAndBounded();
+    void faultyDataCutInsideASecretIsMasked();
 
 private:
     COMGUISES *newSession();
@@ -2404,6 +2405,30 @@ void tst_HostDialogue::faultyDataIsLoggedMaskedOnOneLineAndBounded()
              qPrintable(line.right(200)));
     QVERIFY(!line.contains(QStringLiteral("</ROOT>")));
     QVERIFY2(line.size() < 1300, qPrintable(QString::number(line.size())));
+}
+
+// A login answer the session cannot frame whose bytes end inside a ticket: the line that shows
+// what came has the ticket masked up to the end of what came, and no line holds any of it.
+void tst_HostDialogue::faultyDataCutInsideASecretIsMasked()
+{
+    const ZavTest::LogCapture log(mLogs.path(), WARNING);
+    auto faultyLine = [&log]() {
+        for (const QString &line : log.text().split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("|Faulty data: START>")) && line.contains(QLatin1String("<ROOT><TICKET>")))
+                return line;
+        return QString();
+    };
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(0x7fffffff), reinterpret_cast<uchar *>(length.data()));
+    mHost.setLoginAnswers({SessionReply::bytes(length + "<ROOT><TICKET>T-4711-secr", false)});
+    COMGUISES *session = newSession();
+    noLogonDialog(session);
+    session->slotStartSession();
+    ZAV_TRY_VERIFY(!faultyLine().isEmpty());
+    const QString line = faultyLine();
+    QVERIFY2(line.contains(QStringLiteral("|Faulty data: START>\\x7f")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("<ROOT><TICKET>********<<END")), qPrintable(line));
+    QVERIFY2(!log.text().contains(QStringLiteral("T-4711")), qPrintable(line));
 }
 
 #include "tst_hostdialogue.moc"

@@ -118,6 +118,9 @@ private slots:
     void imagesNeverReplaceWhatThePluginFolderHolds();
     void nulBytesStayInSettingsValues();
     void passwordsMaskedInOnePass();
+    void passwordMaskedInEveryFormAndToTheEnd_data();
+    void passwordMaskedInEveryFormAndToTheEnd();
+    void receivedBytesLoggedAsOneBoundedLine();
     void manyImagesWrittenInLinearTime_data();
     void manyImagesWrittenInLinearTime();
     void imagesWaitForTheirOwnDataOnly();
@@ -1041,6 +1044,57 @@ void tst_HandlingJobData::passwordsMaskedInOnePass()
     const QByteArray log = ZavTest::readFile(mJob->getLogFileName());
     QCOMPARE(log.count("<MAILAUTHPWD>********</MAILAUTHPWD>"), count);
     QVERIFY(!log.contains("<MAILAUTHPWD>x<"));
+}
+
+// The mail password as XML may write it, and cut off wherever a read of the socket ended: its
+// value never shown, every other byte as it came.
+void tst_HandlingJobData::passwordMaskedInEveryFormAndToTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a job cut off inside the password")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTHPWD>mailpw")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTHPWD>********");
+    QTest::newRow("cut off in the end tag") << QByteArray("<MAILAUTHPWD>mailpw</MAILAUTH")
+                                            << QByteArray("<MAILAUTHPWD>********");
+    QTest::newRow("spaces before the '>' of both tags")
+        << QByteArray("<MAILAUTHPWD >mailpw</MAILAUTHPWD ><MAILTO>a@b</MAILTO>")
+        << QByteArray("<MAILAUTHPWD >********</MAILAUTHPWD ><MAILTO>a@b</MAILTO>");
+    QTest::newRow("behind a comment, in CDATA with an end tag in it")
+        << QByteArray("<MAILAUTHPWD><!-- pw -->mail</MAILAUTHPWD><MAILAUTHPWD><![CDATA[ma</MAILAUTHPWD>ilpw]]></MAILAUTHPWD>x")
+        << QByteArray("<MAILAUTHPWD>********</MAILAUTHPWD><MAILAUTHPWD>********</MAILAUTHPWD>x");
+    QTest::newRow("as an attribute, in either quotes, one cut off")
+        << QByteArray("<S MAILAUTHPWD=\"mailpw\"/><S MAILAUTHPWD='mailpw'/><S MAILAUTHPWD=\"mai")
+        << QByteArray("<S MAILAUTHPWD=\"********\"/><S MAILAUTHPWD='********'/><S MAILAUTHPWD=\"********");
+    QTest::newRow("an empty password stays empty")
+        << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><MAILAUTHPWD/>") << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><MAILAUTHPWD/>");
+    QTest::newRow("NUL bytes and bytes of no character set stay")
+        << QByteArray("\0\xff<MAILAUTHPWD>\xe4pw</MAILAUTHPWD>\0\xfe", 34)
+        << QByteArray("\0\xff<MAILAUTHPWD>********</MAILAUTHPWD>\0\xfe", 39);
+}
+
+void tst_HandlingJobData::passwordMaskedInEveryFormAndToTheEnd()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(HandlingJobData::maskPassword(payload), shown);
+    QVERIFY(!HandlingJobData::receivedForLog(payload).contains(QStringLiteral("pw")));
+}
+
+// 300 KB of a broken container as a log line: one line whatever came (the host's line ends, NUL
+// bytes, control characters), bounded, the password masked before the line is cut.
+void tst_HandlingJobData::receivedBytesLoggedAsOneBoundedLine()
+{
+    const QByteArray payload = QByteArray("<PRTJOB>\r\n\0\x01<MAILAUTHPWD>mailpw</MAILAUTHPWD>\\n", 47)
+                               + QByteArray("<XML>line\r\n\0</XML>", 18).repeated(15000);
+    const QString line = HandlingJobData::receivedForLog(payload);
+    QVERIFY2(line.startsWith(QStringLiteral("<PRTJOB>\\r\\n\\x00\\x01<MAILAUTHPWD>********</MAILAUTHPWD>\\\\n<XML>")),
+             qPrintable(line.left(200)));
+    // 1,000 characters of what came, none wider than its escape "\x00".
+    QVERIFY2(line.size() <= 4 * 1000 + 40, qPrintable(QString::number(line.size())));
+    QVERIFY(line.endsWith(QStringLiteral(" more characters)")));
+    for (const QChar c : line)
+        QVERIFY2(c.unicode() >= 0x20, qPrintable(QStringLiteral("control character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
 }
 
 void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()

@@ -109,6 +109,8 @@ private slots:
     void invalidSettingsAndNoJob();
     void failedData();
     void channelErrorJob();
+    void channelErrorDataMaskedOnOneLine_data();
+    void channelErrorDataMaskedOnOneLine();
     void errorJobsOfTwoThreads();
     void printServerSender();
     void jobReachesTheJobList();
@@ -360,6 +362,9 @@ void tst_OutqConnection::logonAnswers_data()
                                                      << 0;
     QTest::newRow("two characters: the first counts") << none << loginAnswer("42")
                                                       << int(OutqConnection::ConConnected) << 3;
+    // Logged masked and on one line: a password that a NUL byte cuts off, the host's line end.
+    QTest::newRow("no status; a line end, a password cut off by a NUL byte")
+        << none << QByteArray("<RESPONSE>\r\n<MAILAUTHPWD>mailpw\0x", 33) << int(OutqConnection::ConNotConnected) << 0;
 }
 
 void tst_OutqConnection::logonAnswers()
@@ -385,6 +390,9 @@ void tst_OutqConnection::logonAnswers()
         // A refused output queue tries again after the reconnect pause.
         QTRY_VERIFY(logins().size() >= 2);
     }
+    const QString since = logText().mid(logged);
+    QVERIFY(!since.contains(QLatin1String("mailpw")));
+    QVERIFY(!since.contains(QLatin1Char('\r')));
 }
 
 void tst_OutqConnection::refusedFirstLogon_data()
@@ -658,6 +666,57 @@ void tst_OutqConnection::channelErrorJob()
                          + "\n### DATA  END\n"));
     QVERIFY(!log.contains("pw1"));
     QVERIFY(!logText().contains(QStringLiteral("pw1")));
+}
+
+// What a broken container brought, as the rest of one read of the socket: in the print manager's
+// log one line, masked and bounded, whatever came; in the job's log every byte, masked. A read
+// that ends inside the mail password shows none of it in either.
+void tst_OutqConnection::channelErrorDataMaskedOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("dumped");
+    QTest::newRow("a job whose first read ends inside the mail password")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTHPWD>mailpw")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTHPWD>********");
+    const QByteArray lines = QByteArray("<XML>line\r\n\0\x07</XML>", 19).repeated(15000);
+    QTest::newRow("300 KB with the host's line ends, NUL bytes and control characters")
+        << QByteArray("<PRTJOB><SETTINGS><MAILAUTHPWD>mailpw</MAILAUTHPWD>") + lines
+        << QByteArray("<PRTJOB><SETTINGS><MAILAUTHPWD>********</MAILAUTHPWD>") + lines;
+}
+
+void tst_OutqConnection::channelErrorDataMaskedOnOneLine()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, dumped);
+    mStatus = "1";
+    openConnection(OutqConnection::PrtMngOutq);
+    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
+    const auto receivedLines = [this] {
+        QStringList found;
+        for (const QString &line : logText().split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("Data received: >")))
+                found << line;
+        return found;
+    };
+    const int before = receivedLines().size();
+    COMData error(payload, false);
+    error.setDataStates(COMDataContainer::DataError);
+    error.setMessage(QStringLiteral("Data length isn't correct."));
+    mConnection->incomingData(COMDataContainer::DataError, error);
+    QCOMPARE(prepared.count(), 1);
+    const QByteArray jobLog = ZavTest::readFile(prepared.at(0).at(0).value<PrtJob>().getLogFileName());
+    QVERIFY(jobLog.contains("\n### DATA START\n" + dumped + "\n### DATA  END\n"));
+    QVERIFY(!jobLog.contains("mailpw"));
+    const QStringList lines = receivedLines();
+    QCOMPARE(lines.size(), before + 1);
+    const QString line = lines.last();
+    // 1,000 characters of what came, none wider than its escape "\x00", and the line's frame.
+    QVERIFY2(line.size() < 4 * 1000 + 300, qPrintable(QString::number(line.size())));
+    QVERIFY2(line.contains(QLatin1String("<MAILAUTHPWD>********")), qPrintable(line.left(300)));
+    if (payload.contains('\r'))
+        QVERIFY2(line.contains(QLatin1String("<XML>line\\r\\n\\x00\\x07</XML><XML>line")), qPrintable(line.left(300)));
+    QVERIFY(!logText().contains(QStringLiteral("mailpw")));
 }
 
 void tst_OutqConnection::errorJobsOfTwoThreads()

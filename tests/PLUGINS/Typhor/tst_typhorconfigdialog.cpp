@@ -92,6 +92,7 @@ private slots:
     void lookupRequest();
     void lookupAnswers_data();
     void lookupAnswers();
+    void lookupAnswerLoggedMaskedOnOneLine();
 
 private:
     QVariant stored(const QString &key) const;
@@ -867,6 +868,31 @@ void tst_TyphorConfigDialog::lookupAnswers()
     }
     QVERIFY(!mDialogsSeen.contains(QStringLiteral("wait cursor")));
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// The host's answer to a lookup as the detailed log shows it: masked, its line ends and NUL bytes
+// as escapes, on one line.
+void tst_TyphorConfigDialog::lookupAnswerLoggedMaskedOnOneLine()
+{
+    const ZavTest::LogCapture log(mLogs.path(), DEBUG);
+    OutqHost host;
+    QVERIFY(host.start());
+    host.setLookupReply(OutqHost::LookupReply::Payload, QByteArray("<RESPONSE>\r\n\0\x07<MAILAUTHPWD>mailpw", 33));
+    mConfig.global()->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
+    mConfig.global()->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(host.port()));
+    TyphorWindowHooks::setLookupWait(1500);
+    ConfigDialog dialog(false);
+    dialog.loadConfig(QLatin1String(kGroup));
+    mOnDialog = [](QDialog &) { return int(QDialog::Rejected); };
+    dialog.form().btnSelectSession->click();
+    const QString text = log.text();
+    QString line;
+    for (const QString &l : text.split(QLatin1Char('\n')))
+        if (l.contains(QLatin1String("RETDATA: >")))
+            line = l;
+    QVERIFY2(line.contains(QLatin1String("<RESPONSE>\\r\\n\\x00\\x07<MAILAUTHPWD>********< Size: ")),
+             qPrintable(line));
+    QVERIFY(!text.contains(QLatin1String("mailpw")));
 }
 
 QTEST_MAIN(tst_TyphorConfigDialog)
