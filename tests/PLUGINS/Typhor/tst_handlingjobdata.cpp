@@ -1059,9 +1059,10 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()
     // comment, through the XML reader.
     QTest::newRow("30,000 images of 60 names") << 60 << 500 << QByteArray();
     QTest::newRow("30,000 images of 60 names, read as XML") << 60 << 500 << QByteArray("<!-- -->");
-    // Many files, synchronised by one sync of their file system: its wall time is the disk's,
-    // which another program may keep busy, so one job of a few thousand only.
-    QTest::newRow("3,000 names") << 3000 << 1 << QByteArray();
+    // More files than are synchronised one by one: one sync of their file system. Its wall time
+    // is the disk's, as is that of every file made and removed where another program keeps the
+    // disk busy (seconds for a few thousand), so one job of a few hundred only.
+    QTest::newRow("300 names") << 300 << 1 << QByteArray();
 }
 
 // Many small images: every file as the last image of its name left it, in a time that grows with
@@ -1507,6 +1508,10 @@ void tst_HandlingJobData::everyImagePlacedWithFewDescriptorsFree()
     const int highest = highestOpenDescriptor();
     if (highest < 0)
         QSKIP("the process's descriptors are not listed (/proc/self/fd)");
+    rlimit lowered = original;
+    lowered.rlim_cur = rlim_t(highest + 1 + free);
+    if (original.rlim_cur != RLIM_INFINITY && lowered.rlim_cur > original.rlim_cur)
+        QSKIP("the process has fewer descriptors left than the row leaves free");
     QVector<int> fillers;
     {
         auto restore = qScopeGuard([&original, &fillers] {
@@ -1525,9 +1530,6 @@ void tst_HandlingJobData::everyImagePlacedWithFewDescriptorsFree()
             }
             fillers.append(fd);
         }
-        rlimit lowered = original;
-        lowered.rlim_cur = rlim_t(highest + 1 + free);
-        QVERIFY(lowered.rlim_cur <= original.rlim_cur);
         QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
         HandlingJobData::parseImages(section);
     }
