@@ -487,7 +487,7 @@ HandlingJobData::JobDataResult HandlingJobData::loadData(COMData data)
         job->getXslData().setData(extractTag(payload, QStringLiteral("XSL"), xslPos, false));
         job->getXmlData().setData(extractTag(payload, QStringLiteral("XML"), xmlPos, false));
         // The images are written from the payload itself: the section is not copied.
-        parseImages(sectionView(payload, "IMAGES"));
+        job->noteImageFolders(parseImages(sectionView(payload, "IMAGES")));
         if (job->getXslData().isEmpty()) {
             if (printServer) {
                 job->getXslData().setData(loadXSLFromDisk());
@@ -587,10 +587,10 @@ QByteArray HandlingJobData::loadXSLFromDisk()
     return all;
 }
 
-void HandlingJobData::parseImages(const QByteArray &images)
+std::shared_ptr<RenamedFolders> HandlingJobData::parseImages(const QByteArray &images)
 {
     if (images.isEmpty())
-        return;
+        return nullptr;
     SaxImgHandler handler(TyphorCTRL::imagePath());
     // The plain form is cut up directly, each image written as the reader would write it; any
     // other content goes through the XML reader.
@@ -599,24 +599,26 @@ void HandlingJobData::parseImages(const QByteArray &images)
         for (const PlainImage &image : qAsConst(plain))
             handler.saveImage(QString::fromLatin1(images.constData() + image.nameFrom, image.nameLength),
                               QByteArray::fromRawData(images.constData() + image.textFrom, image.textLength));
-        handler.writeImages();
+        std::shared_ptr<RenamedFolders> renamed = handler.writeImages();
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
-        return;
+        return renamed;
     }
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><IMAGES>" + images + "</IMAGES>";
     // The images are written once the reading ends: a section beyond the reader's bounds (nested
     // or declared so as to hold the connection's thread) is refused and nothing of it written; a
     // malformed one keeps the images before the error, as the reader read them.
     const ZAVXmlReader::Result read = ZAVXmlReader::read(&handler, document);
+    std::shared_ptr<RenamedFolders> renamed;
     if (!read.refused)
-        handler.writeImages();
+        renamed = handler.writeImages();
     if (read) {
         TYPHORLOG(DEBUG) << "Parsing image data successful...";
-        return;
+        return renamed;
     }
     if (!read.refused)
         handler.fatalError(QXmlParseException(read.errorString, int(read.column), int(read.line)));
     TYPHORLOG(FATAL) << "ERROR : Parsing image data error detected: "
                      << (read.errorString.isEmpty() ? QStringLiteral("Unknown error.") : read.errorString);
     TYPHORLOG(DEBUG) << "Parsed data was: " << document;
+    return renamed;
 }

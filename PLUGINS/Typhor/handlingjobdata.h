@@ -13,6 +13,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+struct RenamedFolders;
+
 class PrtJob;
 class ZAVConfig;
 
@@ -36,7 +40,9 @@ public:
     JobDataResult parseSettings(COMData data);
     JobDataResult loadData(COMData data);
     QByteArray loadXSLFromDisk();
-    static void parseImages(const QByteArray &images);
+    // Writes the images of a job's images section; the folders to wait for before the job's
+    // status is told (null: none).
+    static std::shared_ptr<RenamedFolders> parseImages(const QByteArray &images);
     // The payload with the value of every MAILAUTHPWD element or attribute replaced, for logs and
     // dumps; a value that the payload cuts off is replaced up to its end.
     static QByteArray maskPassword(const QByteArray &payload);

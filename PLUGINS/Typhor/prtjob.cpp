@@ -241,6 +241,20 @@ int FeedbackRecord::entryCount() const
     return mEntries.size();
 }
 
+void FeedbackRecord::addImageFolders(const std::shared_ptr<RenamedFolders> &folders)
+{
+    if (!folders)
+        return;
+    QMutexLocker lock(&mMutex);
+    mImageFolders.append(folders);
+}
+
+QVector<std::shared_ptr<RenamedFolders>> FeedbackRecord::imageFolders() const
+{
+    QMutexLocker lock(&mMutex);
+    return mImageFolders;
+}
+
 struct PrtJob::LogFile
 {
     QMutex mutex;
@@ -929,12 +943,19 @@ void PrtJob::triggerStatusFeedback()
     if (mFeedbackActive) {
         TYPHORLOG(DEBUG) << "Feedback Channel is supported and active. Trigger status feedback.";
         // What the host is told of comes after the images' new names are on the disk (usually
-        // long since: they are written beside the job as it is formatted).
-        SaxImgHandler::waitForRenamedFolders();
+        // long since: they are written beside the job as it is formatted); other jobs' folders
+        // are not waited for.
+        for (const std::shared_ptr<RenamedFolders> &folders : mFeedback->imageFolders())
+            SaxImgHandler::waitForRenamedFolders(folders);
         emit signSendFeedbackData(getStatusFeedbackData());
         return;
     }
     TYPHORLOG(INFO) << "Feedback Channel is not supported or deactivated. Do not send data to KRT.";
+}
+
+void PrtJob::noteImageFolders(const std::shared_ptr<RenamedFolders> &folders)
+{
+    mFeedback->addImageFolders(folders);
 }
 
 int PrtJob::getFeedbackGlobalState() const

@@ -17,6 +17,11 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+struct RenamedFolders;
 
 class QFile;
 class ZAVConfig;
@@ -62,11 +67,16 @@ public:
     bool take(int *globalState, QList<FeedbackEntry> *entries);
     int globalState() const;
     int entryCount() const;
+    // The folders the job's images were renamed into, on their way to the disk: what the host
+    // is told of comes after them.
+    void addImageFolders(const std::shared_ptr<RenamedFolders> &folders);
+    QVector<std::shared_ptr<RenamedFolders>> imageFolders() const;
 
 private:
     mutable QMutex mMutex;
     QList<FeedbackEntry> mEntries;
     int mGlobalState = -1;
+    QVector<std::shared_ptr<RenamedFolders>> mImageFolders;
 };
 
 class PrtJob : public QObject
@@ -296,6 +306,9 @@ public:
     void addFeedbackEntry(int state, QString message);
     QByteArray getStatusFeedbackData();
     void triggerStatusFeedback();
+    // The folders this job's images were renamed into (null: none to wait for); every copy of
+    // the job waits for them before its status is told.
+    void noteImageFolders(const std::shared_ptr<RenamedFolders> &folders);
     int getFeedbackGlobalState() const;
     int getFeedbackEntryCount() const;
 

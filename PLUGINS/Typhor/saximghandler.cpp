@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -57,6 +60,19 @@ constexpr int kFilesSyncedOneByOne = 64;
 // Threads that wait for the written images at once: a file system commits waits that meet into
 // one, so a job of several images costs about one wait rather than one per image.
 constexpr int kSyncThreads = 16;
+
+// Descriptors a job leaves to the rest of the process while it keeps its files open.
+constexpr int kDescriptorsLeftFree = 16;
+
+// The number of descriptors the process may have open.
+long openFilesLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > rlim_t(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return long(limit.rlim_cur);
+}
 
 // Waits until the data of each open file has reached the disk; the result per file is 0 or the
 // error. Only these files are waited for, not what other programs left unwritten on the same disk.
@@ -127,6 +143,18 @@ bool syncFolders(const QSet<QByteArray> &folders)
     return all;
 }
 
+} // namespace
+
+// The folders one job's images were renamed into, handed to be written beside the job.
+struct RenamedFolders
+{
+    QSet<QByteArray> folders;
+    // Set under the writer's lock once they have been written.
+    bool written = false;
+};
+
+namespace {
+
 // Writes the folders that jobs of a few images renamed into to disk, beside the jobs: such a job
 // waits for its images' data only, and their new names follow within moments. One thread for the
 // whole process, started when there is work and ended when there is none for a while; the
@@ -141,30 +169,48 @@ public:
         return *syncer;
     }
 
-    // False where the caller has to write the folders itself (too many waiting, no thread).
-    bool hand(const QSet<QByteArray> &folders)
+    // The job's share, to wait for; null where the caller has to write the folders itself (too
+    // many waiting, no thread).
+    std::shared_ptr<RenamedFolders> hand(const QSet<QByteArray> &folders)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mPending.size() + folders.size() > kPendingBound)
-            return false;
+        if (mPendingFolders + folders.size() > kPendingBound)
+            return nullptr;
         if (!mRunning) {
             try {
                 std::thread(&FolderSyncer::run, this).detach();
             } catch (const std::system_error &) {
-                return false;
+                return nullptr;
             }
             mRunning = true;
         }
-        mPending.unite(folders);
+        auto share = std::make_shared<RenamedFolders>();
+        share->folders = folders;
+        mPending.push_back(share);
+        mPendingFolders += folders.size();
         mWork.notify_all();
-        return true;
+        return share;
     }
 
-    // Until every folder handed over before has been written.
-    void waitForAll()
+    // Until the folders of this share are on the disk: written beside the job by now, else
+    // written here and now. What other jobs handed, before or after, is not waited for.
+    void waitFor(const std::shared_ptr<RenamedFolders> &share)
     {
+        if (!share)
+            return;
         std::unique_lock<std::mutex> lock(mMutex);
-        mDone.wait(lock, [this] { return mPending.isEmpty() && !mWriting; });
+        if (share->written)
+            return;
+        const auto queued = std::find(mPending.begin(), mPending.end(), share);
+        if (queued != mPending.end()) {
+            mPendingFolders -= share->folders.size();
+            mPending.erase(queued);
+        }
+        lock.unlock();
+        // The folders of a share do not change once handed.
+        syncFolders(share->folders);
+        lock.lock();
+        share->written = true;
     }
 
 private:
@@ -174,27 +220,29 @@ private:
     {
         std::unique_lock<std::mutex> lock(mMutex);
         for (;;) {
-            if (mPending.isEmpty() &&
-                !mWork.wait_for(lock, std::chrono::seconds(10), [this] { return !mPending.isEmpty(); })) {
+            if (mPending.empty() &&
+                !mWork.wait_for(lock, std::chrono::seconds(10), [this] { return !mPending.empty(); })) {
                 mRunning = false;
                 return;
             }
-            const QSet<QByteArray> folders = std::exchange(mPending, {});
-            mWriting = true;
+            const std::vector<std::shared_ptr<RenamedFolders>> shares = std::exchange(mPending, {});
+            mPendingFolders = 0;
+            QSet<QByteArray> folders;
+            for (const auto &share : shares)
+                folders.unite(share->folders);
             lock.unlock();
             syncFolders(folders);
             lock.lock();
-            mWriting = false;
-            mDone.notify_all();
+            for (const auto &share : shares)
+                share->written = true;
         }
     }
 
     std::mutex mMutex;
     std::condition_variable mWork;
-    std::condition_variable mDone;
-    QSet<QByteArray> mPending;
+    std::vector<std::shared_ptr<RenamedFolders>> mPending;
+    int mPendingFolders = 0;
     bool mRunning = false;
-    bool mWriting = false;
 };
 
 } // namespace
@@ -274,16 +322,16 @@ QString SaxImgHandler::imageTarget(const QString &imageName, FolderLooks *folder
     return target;
 }
 
-void SaxImgHandler::writeImages()
+std::shared_ptr<RenamedFolders> SaxImgHandler::writeImages()
 {
     const QVector<QPair<QString, QByteArray>> images = std::exchange(mRead, {});
     if (images.isEmpty())
-        return;
+        return nullptr;
     QString folderReason;
     if (!prepareImageFolder(mImageDir, &folderReason)) {
         for (int i = 0; i < images.size(); ++i)
             TYPHORLOG(ERROR) << "Image refused: " << folderReason;
-        return;
+        return nullptr;
     }
     // Where each image goes; of several images for one file only the last one counts, as if each
     // had replaced the one before.
@@ -315,6 +363,7 @@ void SaxImgHandler::writeImages()
         QString target;
         QByteArray temporary;
         int fd;
+        int error;
     };
     QVector<Pending> pending;
     QSet<QString> madeFolders;
@@ -324,6 +373,27 @@ void SaxImgHandler::writeImages()
     for (int i = 0; i < images.size(); ++i)
         toWrite += !targets.at(i).isEmpty() && lastForTarget.value(targets.at(i)) == i;
     const bool oneByOne = toWrite <= kFilesSyncedOneByOne;
+    // The files kept open are never more than the process has descriptors for: where few are
+    // left, the ones open are synchronised and closed before the next file is opened.
+    const long descriptorLimit = openFilesLimit();
+    QVector<int> open;
+    auto syncOpen = [&pending, &open] {
+        if (open.isEmpty())
+            return;
+        std::vector<int> fds;
+        fds.reserve(size_t(open.size()));
+        for (const int at : qAsConst(open))
+            fds.push_back(pending.at(at).fd);
+        const std::vector<int> errors = syncFiles(fds);
+        for (int i = 0; i < open.size(); ++i) {
+            Pending &file = pending[open.at(i)];
+            file.error = errors[size_t(i)];
+            if (::close(file.fd) != 0 && file.error == 0)
+                file.error = errno;
+            file.fd = -1;
+        }
+        open.clear();
+    };
     for (int i = 0; i < images.size(); ++i) {
         const QString &target = targets.at(i);
         if (target.isEmpty() || lastForTarget.value(target) != i)
@@ -335,8 +405,15 @@ void SaxImgHandler::writeImages()
             madeFolders.insert(folder);
         }
         const QByteArray bytes = QByteArray::fromBase64(images.at(i).second);
-        QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.image-XXXXXX"));
-        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        const QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.image-XXXXXX"));
+        QByteArray temporary = pattern;
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !open.isEmpty()) {
+            // Others of the process took the descriptors counted on: those of this job go first.
+            syncOpen();
+            temporary = pattern;
+            fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        }
         bool ok = fd >= 0;
         int error = ok ? 0 : errno;
         for (qint64 done = 0; ok && done < bytes.size();) {
@@ -357,38 +434,35 @@ void SaxImgHandler::writeImages()
             TYPHORLOG(FATAL) << "File couldn't be written: " << target << " Error: " << error;
             continue;
         }
-        pending.append({target, temporary, oneByOne ? fd : -1});
+        pending.append({target, temporary, oneByOne ? fd : -1, 0});
+        if (oneByOne) {
+            open.append(pending.size() - 1);
+            // Descriptors are handed out lowest first: every one below this is taken.
+            if (fd >= descriptorLimit - kDescriptorsLeftFree)
+                syncOpen();
+        }
     }
     if (pending.isEmpty())
-        return;
-    std::vector<int> errors(size_t(pending.size()), 0);
+        return nullptr;
     if (oneByOne) {
-        std::vector<int> open;
-        open.reserve(size_t(pending.size()));
-        for (const Pending &file : qAsConst(pending))
-            open.push_back(file.fd);
-        errors = syncFiles(open);
-        for (int i = 0; i < pending.size(); ++i) {
-            if (::close(pending.at(i).fd) != 0 && errors[size_t(i)] == 0)
-                errors[size_t(i)] = errno;
-        }
+        syncOpen();
     } else if (const int error = syncFileSystem(mImageDir)) {
         // Which of the files did not reach the disk is not known: none of them takes its place.
-        std::fill(errors.begin(), errors.end(), error);
+        for (Pending &file : pending)
+            file.error = error;
     }
     QVector<Pending> written;
     written.reserve(pending.size());
-    for (int i = 0; i < pending.size(); ++i) {
-        const int error = errors[size_t(i)];
-        if (error != 0) {
-            ::unlink(pending.at(i).temporary.constData());
-            TYPHORLOG(FATAL) << "File couldn't be written: " << pending.at(i).target << " Error: " << error;
+    for (const Pending &file : qAsConst(pending)) {
+        if (file.error != 0) {
+            ::unlink(file.temporary.constData());
+            TYPHORLOG(FATAL) << "File couldn't be written: " << file.target << " Error: " << file.error;
             continue;
         }
-        written.append(pending.at(i));
+        written.append(file);
     }
     if (written.isEmpty())
-        return;
+        return nullptr;
     QSet<QByteArray> renamedIn;
     for (const Pending &file : qAsConst(written)) {
         if (::rename(file.temporary.constData(), QFile::encodeName(file.target).constData()) != 0) {
@@ -404,13 +478,19 @@ void SaxImgHandler::writeImages()
     // The new names reach the disk too: a job of many images waits for them, as its one wait for
     // the disk covers all of them; a job of a few leaves them to be written beside it, which
     // would otherwise cost it a second wait as long as the first.
-    if (!oneByOne || !FolderSyncer::instance().hand(renamedIn))
-        syncFolders(renamedIn);
+    if (renamedIn.isEmpty())
+        return nullptr;
+    if (oneByOne) {
+        if (std::shared_ptr<RenamedFolders> share = FolderSyncer::instance().hand(renamedIn))
+            return share;
+    }
+    syncFolders(renamedIn);
+    return nullptr;
 }
 
-void SaxImgHandler::waitForRenamedFolders()
+void SaxImgHandler::waitForRenamedFolders(const std::shared_ptr<RenamedFolders> &folders)
 {
-    FolderSyncer::instance().waitForAll();
+    FolderSyncer::instance().waitFor(folders);
 }
 
 bool SaxImgHandler::characters(const QString &ch)

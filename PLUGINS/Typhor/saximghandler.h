@@ -11,6 +11,11 @@
 #include <QVector>
 #include <QXmlDefaultHandler>
 
+#include <memory>
+
+// The folders one job's images were renamed into, on their way to the disk beside the job.
+struct RenamedFolders;
+
 // Qt 5.15 marks the SAX classes deprecated; the images section is read through them on purpose.
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -33,11 +38,13 @@ public:
 
     // Writes the images read so far and forgets them: each file as the last image of its name
     // left it, the files together on disk before any takes its place. The folders renamed into
-    // reach the disk too: for a job of a few images beside it, moments later.
-    void writeImages();
+    // reach the disk too: for a job of a few images beside it, moments later; those are
+    // returned, to be waited for (null: on the disk already, or nothing renamed).
+    std::shared_ptr<RenamedFolders> writeImages();
 
-    // Waits until the folders that jobs of a few images renamed into have reached the disk.
-    static void waitForRenamedFolders();
+    // Waits until the folders writeImages() returned have reached the disk, and for no other
+    // job's: written beside the job by now, else written by the caller. Null: no wait.
+    static void waitForRenamedFolders(const std::shared_ptr<RenamedFolders> &folders);
 
     // Takes one image as the end of its element does, to be written by writeImages: name as the
     // "name" attribute gave it, text its base64 character data (characters outside the alphabet

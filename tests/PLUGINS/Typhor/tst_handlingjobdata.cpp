@@ -24,6 +24,9 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <thread>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -32,6 +35,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -127,6 +131,9 @@ private slots:
     void fewImagesNeverSyncTheWholeDisk_data();
     void fewImagesNeverSyncTheWholeDisk();
     void imagesWrittenWhereNoThreadStarts();
+    void everyImagePlacedWithFewDescriptorsFree_data();
+    void everyImagePlacedWithFewDescriptorsFree();
+    void aJobsStatusWaitsForItsOwnFoldersOnly();
 
 private:
     QString logText();
@@ -1101,8 +1108,15 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime_data()
 {
     QTest::addColumn<int>("names");
     QTest::addColumn<int>("rounds");
-    QTest::newRow("3,000 names, each ten times") << 3000 << 10;
-    QTest::newRow("10,000 names") << 10000 << 1;
+    QTest::addColumn<QByteArray>("before");
+    // Few files, each synchronised by itself; as the host writes the section, and behind a
+    // comment, through the XML reader.
+    QTest::newRow("30,000 images of 60 names") << 60 << 500 << QByteArray();
+    QTest::newRow("30,000 images of 60 names, read as XML") << 60 << 500 << QByteArray("<!-- -->");
+    // More files than are synchronised one by one: one sync of their file system. Its wall time
+    // is the disk's, as is that of every file made and removed where another program keeps the
+    // disk busy (seconds for a few thousand), so one job of a few hundred only.
+    QTest::newRow("300 names") << 300 << 1 << QByteArray();
 }
 
 // Many small images: every file as the last image of its name left it, in a time that grows with
@@ -1111,26 +1125,24 @@ void tst_HandlingJobData::manyImagesWrittenInLinearTime()
 {
     QFETCH(int, names);
     QFETCH(int, rounds);
-    QByteArray images;
+    QFETCH(QByteArray, before);
+    QByteArray images = before;
     images.reserve(names * rounds * 48);
     for (int round = 0; round < rounds; ++round)
         for (int n = 0; n < names; ++n)
             images += "<IMAGE name=\"i/" + QByteArray::number(n) + ".png\">" +
                       (QByteArray::number(n) + '-' + QByteArray::number(round)).toBase64() + "</IMAGE>\n";
     const QString folder = mPlugin + QStringLiteral("/images/i");
-    // Once as the host writes the section, once behind a comment, through the XML reader.
-    for (const QByteArray &section : {images, "<!-- -->" + images}) {
-        const qint64 start = threadCpuMs();
-        HandlingJobData::parseImages(section);
-        const qint64 spent = threadCpuMs() - start;
-        // About 0.5 s for 3,000 files, 1 s for 10,000 (3 s for 30,000).
-        QVERIFY2(spent < 8000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), names);
-        for (int n : {0, 1, names / 2, names - 1})
-            QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)),
-                     QByteArray::number(n) + '-' + QByteArray::number(rounds - 1));
-        QVERIFY(QDir(folder).removeRecursively());
-    }
+    const qint64 start = threadCpuMs();
+    HandlingJobData::parseImages(images);
+    const qint64 spent = threadCpuMs() - start;
+    // About 0.1 s on an idle machine; a file written for every image, not only for the last of
+    // its name, took 3.3-4.6 s for the 30,000.
+    QVERIFY2(spent < 2000 * kCpuScale, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), names);
+    for (int n : {0, 1, names / 2, names - 1})
+        QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)),
+                 QByteArray::number(n) + '-' + QByteArray::number(rounds - 1));
 }
 
 namespace {
@@ -1234,6 +1246,29 @@ struct SyncCalls
 SyncCalls gSyncCalls;
 std::atomic<long> gJobThread{0};
 
+// A folder whose writing the test holds until it lets go, and one whose writings it counts.
+struct FolderIdentity
+{
+    std::atomic<unsigned long long> device{0};
+    std::atomic<unsigned long long> inode{0};
+
+    bool set(const QString &path)
+    {
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return false;
+        device = status.st_dev;
+        inode = status.st_ino;
+        return true;
+    }
+    bool is(const struct stat &status) const { return inode != 0 && status.st_ino == inode && status.st_dev == device; }
+};
+FolderIdentity gHeldFolder;
+std::atomic<bool> gHolding{false};
+std::atomic<bool> gHeldInside{false};
+FolderIdentity gCountedFolder;
+std::atomic<int> gCountedFolderWrites{0};
+
 #if defined(__x86_64__)
 void countSyncCall(int, siginfo_t *info, void *context)
 {
@@ -1244,10 +1279,20 @@ void countSyncCall(int, siginfo_t *info, void *context)
     } else {
         struct stat status;
         const int fd = int(machine->uc_mcontext.gregs[REG_RDI]);
-        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode))
+        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
             ++(::syscall(SYS_gettid) == gJobThread ? gSyncCalls.foldersInTheJobsThread : gSyncCalls.foldersBeside);
-        else
+            if (gCountedFolder.is(status))
+                ++gCountedFolderWrites;
+            if (gHeldFolder.is(status)) {
+                gHeldInside = true;
+                const timespec pause{0, 1000000};
+                while (gHolding)
+                    ::nanosleep(&pause, nullptr);
+                gHeldInside = false;
+            }
+        } else {
             ++gSyncCalls.files;
+        }
     }
     machine->uc_mcontext.gregs[REG_RAX] = 0;
 }
@@ -1290,6 +1335,33 @@ bool countSyncCalls(QString *why)
 
 } // namespace
 
+// Runs the current test function (its current row) again in a process of its own in which the
+// calls to synchronise are counted, and passes, fails or skips as it did there.
+static ZavTest::ChildTest runWithSyncCallsCounted()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZAV_TEST_COUNT_SYNC_CALLS"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        function += QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag());
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    // The child's own waits end a hang after the shared bound; its process ends after that.
+    return ZavTest::awaitChildTest(child, 2 * ZavTest::hangBoundMs() + 30000);
+}
+
+#define RUN_WITH_SYNC_CALLS_COUNTED()                                                                              \
+    do {                                                                                                           \
+        const ZavTest::ChildTest run = runWithSyncCallsCounted();                                                 \
+        const QByteArray said = QByteArray("tst_HandlingJobData::") + QTest::currentTestFunction() + '(';         \
+        QVERIFY2(run.exitedCleanly, qPrintable(run.said.join(QLatin1Char('\n'))));                                \
+        if (run.output.contains("SKIP   : " + said))                                                              \
+            QSKIP(qPrintable(run.said.join(QLatin1Char('\n'))));                                                  \
+        QVERIFY2(run.output.contains("PASS   : " + said), run.output.constData());                               \
+    } while (false)
+
 void tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk_data()
 {
     QTest::addColumn<int>("images");
@@ -1312,19 +1384,7 @@ void tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk()
     QSKIP("the calls are told apart by the registers of x86-64");
 #else
     if (!qEnvironmentVariableIsSet("ZAV_TEST_COUNT_SYNC_CALLS")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZAV_TEST_COUNT_SYNC_CALLS"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("fewImagesNeverSyncTheWholeDisk:") + QString::fromUtf8(QTest::currentDataTag())});
-        const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::kHangBoundMs);
-        QVERIFY2(run.exitedCleanly, qPrintable(run.said.join(QLatin1Char('\n'))));
-        if (run.output.contains("SKIP   : tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk("))
-            QSKIP(qPrintable(run.said.join(QLatin1Char('\n'))));
-        QVERIFY2(run.output.contains("PASS   : tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk("),
-                 run.output.constData());
+        RUN_WITH_SYNC_CALLS_COUNTED();
         return;
     }
     QString why;
@@ -1356,9 +1416,8 @@ void tst_HandlingJobData::fewImagesNeverSyncTheWholeDisk()
              qPrintable(QStringLiteral("%1 files synchronised").arg(gSyncCalls.files - filesBefore)));
     QCOMPARE(gSyncCalls.foldersInTheJobsThread.load(), 0);
     // Beside the job, each folder renamed into reaches the disk.
-    SaxImgHandler::waitForRenamedFolders();
-    QVERIFY2(gSyncCalls.foldersBeside >= folders,
-             qPrintable(QStringLiteral("%1 folders synchronised").arg(gSyncCalls.foldersBeside.load())));
+    ZAV_TRY_VERIFY(gSyncCalls.foldersBeside >= folders);
+    QCOMPARE(gSyncCalls.foldersInTheJobsThread.load(), 0);
 #endif
 }
 
@@ -1392,6 +1451,146 @@ void tst_HandlingJobData::imagesWrittenWhereNoThreadStarts()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 40);
     for (int n : {0, 17, 39})
         QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)), QByteArray::number(n));
+}
+
+// A job's status waits for the folders its own images were renamed into, and for no other job's:
+// while the writing of another job's folder is held (by the test, in the process of its own whose
+// calls to synchronise are stopped), the job's status is told, its folder written.
+void tst_HandlingJobData::aJobsStatusWaitsForItsOwnFoldersOnly()
+{
+#if !defined(__x86_64__)
+    QSKIP("the calls are told apart by the registers of x86-64");
+#else
+    if (!qEnvironmentVariableIsSet("ZAV_TEST_COUNT_SYNC_CALLS")) {
+        RUN_WITH_SYNC_CALLS_COUNTED();
+        return;
+    }
+    QString why;
+    if (!countSyncCalls(&why))
+        QSKIP(qPrintable(QStringLiteral("the calls cannot be counted here: ") + why));
+    gJobThread = ::syscall(SYS_gettid);
+    const QString images = mPlugin + QStringLiteral("/images");
+    QVERIFY(QDir().mkpath(images + QStringLiteral("/held")));
+    QVERIFY(QDir().mkpath(images + QStringLiteral("/own")));
+    QVERIFY(gHeldFolder.set(images + QStringLiteral("/held")));
+    QVERIFY(gCountedFolder.set(images + QStringLiteral("/own")));
+    auto job = [](const QByteArray &image) {
+        return "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML><IMAGES>"
+               "<IMAGE name=\"" + image + "\">" + image.toBase64() + "</IMAGE></IMAGES></PRTJOB>";
+    };
+    gHolding = true;
+    std::thread statusThread;
+    std::atomic<bool> told{false};
+    auto release = qScopeGuard([&statusThread] {
+        gHolding = false;
+        if (statusThread.joinable())
+            statusThread.join();
+    });
+
+    // Another job, whose folder's writing beside it is held.
+    const QByteArray other = job("held/other.png");
+    QCOMPARE(parse(other), HandlingJobData::Complete);
+    QCOMPARE(mReader.loadData(COMData(other, false)), HandlingJobData::Complete);
+    ZAV_TRY_VERIFY(gHeldInside);
+
+    PrtJob own(true);
+    own.setJobNumber(1000);
+    Reader reader;
+    reader.setPrtJob(&own);
+    reader.setConfig(mInstance.get());
+    const QByteArray ownJob = job("own/own.png");
+    QCOMPARE(reader.parseSettings(COMData(ownJob, false)), HandlingJobData::Complete);
+    QCOMPARE(reader.loadData(COMData(ownJob, false)), HandlingJobData::Complete);
+    QCOMPARE(ZavTest::readFile(images + QStringLiteral("/own/own.png")), QByteArray("own/own.png"));
+    statusThread = std::thread([&own, &told] {
+        own.triggerStatusFeedback();
+        told = true;
+    });
+    ZAV_TRY_VERIFY(told);
+    QVERIFY2(gHeldInside, "the other job's folder was written before the status was told");
+    QVERIFY(gCountedFolderWrites >= 1);
+
+    // Let go, the other job's folder reaches the disk too.
+    release.dismiss();
+    gHolding = false;
+    statusThread.join();
+    ZAV_TRY_VERIFY(!gHeldInside);
+#endif
+}
+
+namespace {
+
+// The highest descriptor open in the process; -1 where the system does not list them.
+int highestOpenDescriptor()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int highest = -1;
+    while (const dirent *entry = ::readdir(dir)) {
+        bool number = false;
+        const int fd = QByteArray(entry->d_name).toInt(&number);
+        if (number)
+            highest = std::max(highest, fd);
+    }
+    ::closedir(dir);
+    return highest;
+}
+
+} // namespace
+
+void tst_HandlingJobData::everyImagePlacedWithFewDescriptorsFree_data()
+{
+    QTest::addColumn<int>("free");
+    QTest::newRow("40 descriptors free") << 40;
+    QTest::newRow("20 descriptors free") << 20;
+    QTest::newRow("3 descriptors free") << 3;
+}
+
+// A job of a few images keeps its files open until they have reached the disk: where the process
+// has fewer descriptors left than the job has images, every image still takes its place.
+void tst_HandlingJobData::everyImagePlacedWithFewDescriptorsFree()
+{
+    QFETCH(int, free);
+    const int count = 64;
+    QByteArray section;
+    for (int n = 0; n < count; ++n)
+        section += "<IMAGE name=\"d/" + QByteArray::number(n) + ".png\">" +
+                   ("image " + QByteArray::number(n)).toBase64() + "</IMAGE>";
+    rlimit original{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &original) == 0);
+    const int highest = highestOpenDescriptor();
+    if (highest < 0)
+        QSKIP("the process's descriptors are not listed (/proc/self/fd)");
+    rlimit lowered = original;
+    lowered.rlim_cur = rlim_t(highest + 1 + free);
+    if (original.rlim_cur != RLIM_INFINITY && lowered.rlim_cur > original.rlim_cur)
+        QSKIP("the process has fewer descriptors left than the row leaves free");
+    QVector<int> fillers;
+    {
+        auto restore = qScopeGuard([&original, &fillers] {
+            ::setrlimit(RLIMIT_NOFILE, &original);
+            for (const int fd : qAsConst(fillers))
+                ::close(fd);
+        });
+        // Every descriptor up to the highest open is taken, so that the lowered limit leaves
+        // just so many free.
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            if (fd > highest) {
+                ::close(fd);
+                break;
+            }
+            fillers.append(fd);
+        }
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        HandlingJobData::parseImages(section);
+    }
+    const QString folder = mPlugin + QStringLiteral("/images/d");
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), count);
+    for (int n = 0; n < count; ++n)
+        QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)), "image " + QByteArray::number(n));
 }
 
 QTEST_GUILESS_MAIN(tst_HandlingJobData)
