@@ -1138,13 +1138,26 @@ void syncWithTheXServer()
 // A size and place stored by an earlier session (on a larger screen, with the on-screen keyboard
 // beside the window, or before a window manager framed the window) is restored inside the
 // screen's available area, frame included: as it was where it fits, else smaller and moved in.
+namespace {
+
+// The sizes and places stored, for a screen of 800 x 600.
+const QList<QPair<const char *, QRect>> &storedGeometries()
+{
+    static const QList<QPair<const char *, QRect>> rows{
+        {"wider and higher than the screen", QRect(0, 0, 1228, 653)},
+        {"its foot where a frame takes the screen's last pixels", QRect(0, 0, 533, 585)},
+        {"partly right of and below the screen", QRect(600, 450, 500, 300)},
+        {"inside the screen with room for a frame", QRect(100, 80, 500, 300)}};
+    return rows;
+}
+
+} // namespace
+
 void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen_data()
 {
     QTest::addColumn<QRect>("stored");
-    QTest::newRow("wider and higher than the screen") << QRect(0, 0, 1228, 653);
-    QTest::newRow("its foot where a frame takes the screen's last pixels") << QRect(0, 0, 533, 585);
-    QTest::newRow("partly right of and below the screen") << QRect(600, 450, 500, 300);
-    QTest::newRow("inside the screen with room for a frame") << QRect(100, 80, 500, 300);
+    for (const auto &row : storedGeometries())
+        QTest::newRow(row.first) << row.second;
 }
 
 void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
@@ -1188,19 +1201,26 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
              qPrintable(describe(window)));
 }
 
+// Each row in a process of its own, so that a failing one reports within the test function's
+// time.
 void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay_data()
 {
+    QTest::addColumn<QString>("row");
     QTest::addColumn<bool>("withManager");
-    QTest::newRow("800 x 600 without window manager") << false;
-    QTest::newRow("800 x 600 with openbox") << true;
+    for (bool withManager : {false, true}) {
+        for (const auto &row : storedGeometries())
+            QTest::addRow("800 x 600 %s: %s", withManager ? "with openbox" : "without window manager", row.first)
+                << QString::fromLatin1(row.first) << withManager;
+    }
 }
 
 void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay()
 {
+    QFETCH(QString, row);
     QFETCH(bool, withManager);
     bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("restoredSizeAndPlaceLieOnTheScreen"), &skipped,
-                                                       QSize(800, 600), withManager);
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("restoredSizeAndPlaceLieOnTheScreen:") + row,
+                                                       &skipped, QSize(800, 600), withManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
