@@ -706,6 +706,9 @@ void ZAVWindowTemplate::placeLogo(Qt::LayoutDirection direction)
 
 namespace {
 
+// How many of the sizes the window gave itself last are known as its own.
+constexpr int kSizesGiven = 4;
+
 // The screen a window is on, or will be shown on.
 QScreen *screenOf(const QWidget *window)
 {
@@ -715,14 +718,10 @@ QScreen *screenOf(const QWidget *window)
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
-// Widens a window that is narrower than its status bar's labels whole (the bar's preferred width;
-// its least width stays small), as far as the screen it is on has room: the window never
-// becomes wider than the screen's available width and stays inside it. A window given its size
-// elsewhere is not touched here.
-void widenForStatusBar(QWidget *window, QStatusBar *bar)
+// The width a window's status bar asks for to show its labels whole (the bar's preferred width;
+// its least width stays small).
+int statusBarWidth(const QWidget *window, QStatusBar *bar)
 {
-    if (!bar || bar->isHidden() || !window->layout())
-        return;
     const QMargins margins = window->contentsMargins() + window->layout()->contentsMargins();
     int wanted = bar->sizeHint().width() + margins.left() + margins.right();
     // The bar's hint leaves out a widget whose width it ignores, though the bar gives it its
@@ -732,22 +731,80 @@ void widenForStatusBar(QWidget *window, QStatusBar *bar)
             && widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
             wanted += widget->minimumWidth();
     }
-    QScreen *screen = screenOf(window);
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    // The frame a window manager put around the window, once it is known.
-    const int frame = std::max(0, window->frameGeometry().width() - window->width());
-    wanted = std::min({wanted, available.width() - frame, window->maximumWidth()});
-    if (wanted <= window->width())
-        return;
-    window->resize(wanted, window->height());
-    const QRect outer = window->frameGeometry();
-    if (outer.right() > available.right())
-        window->move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
+    return wanted;
 }
 
 } // namespace
+
+QMargins ZAVWindowTemplate::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
+                    std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
+}
+
+void ZAVWindowTemplate::resizeItself(const QSize &size)
+{
+    d->resizingItself = true;
+    resize(size);
+    d->resizingItself = false;
+    if (!d->sizeKept) {
+        d->sizesGiven.removeAll(this->size());
+        d->sizesGiven.prepend(this->size());
+        while (d->sizesGiven.size() > kSizesGiven)
+            d->sizesGiven.removeLast();
+    }
+}
+
+// Widens a window that is narrower than its status bar's labels whole, as far as the screen it
+// is on has room: the window, frame included, never becomes wider than the screen's available
+// width and stays inside it. A window given its size elsewhere is not touched here.
+void ZAVWindowTemplate::widenForStatusBar()
+{
+    QStatusBar *bar = d->statusBar;
+    if (!bar || bar->isHidden() || !layout())
+        return;
+    QScreen *screen = screenOf(this);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = frameMargins();
+    const int wanted = std::min({statusBarWidth(this, bar), available.width() - frame.left() - frame.right(),
+                                 maximumWidth()});
+    if (wanted <= width())
+        return;
+    resizeItself(QSize(wanted, height()));
+    const QRect outer = frameGeometry();
+    if (outer.right() > available.right())
+        move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
+}
+
+void ZAVWindowTemplate::keepInsideScreen()
+{
+    if (!isWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = screenOf(this);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = frameMargins();
+    d->marginsKeptInside = frame;
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    // The least size holds where the screen is smaller still.
+    const QSize size = this->size().boundedTo(room).expandedTo(minimumSize());
+    if (size != this->size())
+        resizeItself(size);
+    const QRect outer = frameGeometry();
+    QPoint place = outer.topLeft();
+    place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())));
+    place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - outer.height())));
+    if (place != outer.topLeft())
+        move(place);
+}
 
 bool ZAVWindowTemplate::event(QEvent *event)
 {
@@ -755,12 +812,10 @@ bool ZAVWindowTemplate::event(QEvent *event)
         placeLogo(QApplication::layoutDirection());
     const bool done = QMainWindow::event(event);
     // A label of the status bar that got a longer text (the host's header after the window
-    // opened) widens a window that still has the width it gave itself.
-    if (event->type() == QEvent::LayoutRequest && d->sizedByItself && d->widthForStatusBar == width()
-        && isVisible() && windowState() == Qt::WindowNoState) {
-        widenForStatusBar(this, d->statusBar);
-        d->widthForStatusBar = width();
-    }
+    // opened) widens a window that still has the size it gave itself.
+    if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
+        && windowState() == Qt::WindowNoState)
+        widenForStatusBar();
     return done;
 }
 
@@ -768,8 +823,23 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QMainWindow::resizeEvent(event);
+    // A window that sized itself keeps a size it did not give itself from then on. Its least or
+    // most size may have moved it (its contents grew).
+    if (event && d->shownOnce && d->sizedByItself && !d->sizeKept && !d->resizingItself
+        && windowState() == Qt::WindowNoState && !d->sizesGiven.contains(size())) {
+        const QSize bounded = d->sizesGiven.value(0).expandedTo(minimumSize()).boundedTo(maximumSize());
+        if (size() == bounded) {
+            d->sizesGiven.prepend(size());
+            while (d->sizesGiven.size() > kSizesGiven)
+                d->sizesGiven.removeLast();
+        } else {
+            d->sizeKept = true;
+        }
+    }
     if (event && width() != d->toolBarRowsWidth)
         arrangeToolBarRows();
+    if (event && d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
+        keepInsideScreen();
     // Hidden only when the description does not ask for it; a window that is not shown yet
     // still places it.
     if (d->logo && d->logo->isVisibleTo(this)) {
@@ -782,15 +852,21 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
 {
     // A window that took the size of its contents when it was first shown (no size of its own,
     // none restored) gets the height of its further tool bar rows on top.
-    if (!d->shownOnce && !event->spontaneous()) {
+    const bool first = !d->shownOnce && !event->spontaneous();
+    if (first) {
         d->shownOnce = true;
         d->sizedByItself = !testAttribute(Qt::WA_Resized);
+        if (d->sizedByItself) {
+            d->sizesGiven = {size()};
+            // Its frame is not known before a window manager framed it: the window is kept
+            // inside the screen once more then.
+            d->keepInside = true;
+            d->marginsKeptInside = frameMargins();
+        }
         // The size taken from the contents is at most two thirds of the screen: the status bar's
         // labels get their whole width where the screen has room for it.
-        if (d->sizedByItself && windowState() == Qt::WindowNoState) {
-            widenForStatusBar(this, d->statusBar);
-            d->widthForStatusBar = width();
-        }
+        if (d->sizedByItself && windowState() == Qt::WindowNoState)
+            widenForStatusBar();
     }
     QMainWindow::showEvent(event);
     if (d->sizedByItself)
@@ -800,6 +876,8 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    if (d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
+        keepInsideScreen();
     emit signalFrameGeometryChanged(frameGeometry());
 }
 

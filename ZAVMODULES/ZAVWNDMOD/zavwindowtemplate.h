@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -149,6 +150,16 @@ private:
     void fillWindowToolBar(WidgetStorage *widgetStorage);
     void fillWindowMenu(WidgetStorage *widgetStorage);
     void placeLogo(Qt::LayoutDirection direction);
+    // Resizes the window as the window's own size (see sizesGiven).
+    void resizeItself(const QSize &size);
+    // Widens a window that sized itself for its status bar's labels whole, as far as the screen
+    // allows.
+    void widenForStatusBar();
+    // Shrinks and moves the window so that it lies inside its screen's available area, frame
+    // included, as far as its least size allows.
+    void keepInsideScreen();
+    // The frame a window manager put around the window (none before it is framed).
+    QMargins frameMargins() const;
     // allSubWindowClosed, once until a sub-window comes again.
     void reportAllSubWindowsClosed();
     QSize getDecorationSize() const;

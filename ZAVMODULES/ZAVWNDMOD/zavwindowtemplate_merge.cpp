@@ -439,18 +439,18 @@ void ZAVWindowTemplate::arrangeToolBarRows()
     }
     // A window that took its size from its contents grows by the rows it gains, so that its
     // content keeps the room it has with one row.
-    if (d->sizedByItself && isVisible() && windowState() == Qt::WindowNoState
+    if (d->sizedByItself && !d->sizeKept && isVisible() && windowState() == Qt::WindowNoState
         && d->extraToolBarRowsHeight > d->grownForToolBarRows) {
         int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
         d->grownForToolBarRows = d->extraToolBarRowsHeight;
         // Never beyond the screen's height.
         QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
         if (screen) {
-            const int frame = std::max(0, frameGeometry().height() - height());
-            grow = std::min(grow, screen->availableGeometry().height() - frame - height());
+            const QMargins frame = frameMargins();
+            grow = std::min(grow, screen->availableGeometry().height() - frame.top() - frame.bottom() - height());
         }
         if (grow > 0)
-            resize(width(), height() + grow);
+            resizeItself(QSize(width(), height() + grow));
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include "logmodule.h"
 
+#include <QList>
+#include <QMargins>
 #include <QPointer>
+#include <QSize>
 
 class QAction;
 class QActionGroup;
@@ -69,9 +72,20 @@ public:
     // The window took its size from its contents, and what it has grown by for tool bar rows.
     bool sizedByItself = false;
     int grownForToolBarRows = 0;
-    // The width the window gave itself for its status bar; while it keeps it (nobody resized
-    // it since), it grows with the bar's labels.
-    int widthForStatusBar = -1;
+    // The sizes the window gave itself last (on opening, for its status bar's labels, for tool
+    // bar rows, to stay on the screen), the newest first and a few at most: a resize to one of
+    // them is the window's own, also when the window system reports it late. Any other resize
+    // of a window that sized itself is the user's (or a size given from outside): from then on
+    // the window keeps its size and grows no more by itself.
+    QList<QSize> sizesGiven;
+    bool sizeKept = false;
+    // Set while the window resizes itself.
+    bool resizingItself = false;
+    // The window is kept inside the screen's available area, frame included, once more when its
+    // frame changes (a window manager frames it after it opened): the frame it was last placed
+    // with.
+    bool keepInside = false;
+    QMargins marginsKeptInside;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

@@ -63,7 +63,13 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     const QByteArray geometry = (useCustom && config->contains(QStringLiteral("Custom/Geometry")))
                                     ? config->value(QStringLiteral("Custom/Geometry")).toByteArray()
                                     : config->value(QStringLiteral("Geometry")).toByteArray();
-    restoreGeometry(geometry);
+    // A size and place stored on another screen, or before a window manager framed the window,
+    // may not fit this one: the window stays inside the screen's available area, frame
+    // included, and once more when a window manager frames it later.
+    if (restoreGeometry(geometry)) {
+        d->keepInside = true;
+        keepInsideScreen();
+    }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
     restoreState(state, 0);

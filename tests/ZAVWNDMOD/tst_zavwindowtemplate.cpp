@@ -8,6 +8,7 @@
 #include "widgetstorage.h"
 #include "wndmoddialogs.h"
 #include "wndmodfixtures.h"
+#include "xkeyboard.h"
 #include "zavconfig.h"
 #include "zavmdiarea.h"
 #include "zavmdisubwindow.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -137,6 +139,14 @@ private slots:
     void frameGeometryFollowsMovesNotAHiddenLogo();
     void maximisedSubWindowStaysWholeBesideAWideDock_data();
     void maximisedSubWindowStaysWholeBesideAWideDock();
+    void restoredSizeAndPlaceLieOnTheScreen_data();
+    void restoredSizeAndPlaceLieOnTheScreen();
+    void restoredSizeAndPlaceOnAnXDisplay_data();
+    void restoredSizeAndPlaceOnAnXDisplay();
+    void userResizeKeepsTheWindowsSize_data();
+    void userResizeKeepsTheWindowsSize();
+    void userResizeOnAnXDisplay_data();
+    void userResizeOnAnXDisplay();
 
 private:
     ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
@@ -1091,6 +1101,222 @@ void tst_ZAVWindowTemplate::maximisedSubWindowStaysWholeBesideAWideDock()
                                 .arg(area.height())));
         QVERIFY(dock->isVisible());
     }
+}
+
+namespace {
+
+// The frame of a window, as "WxH at X,Y" with the window's own size.
+QString describe(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect available = window->screen()->availableGeometry();
+    return QStringLiteral("the window %1x%2, its frame %3x%4 at %5,%6, the screen's available area %7x%8 at %9,%10")
+        .arg(window->width()).arg(window->height()).arg(frame.width()).arg(frame.height()).arg(frame.x())
+        .arg(frame.y()).arg(available.width()).arg(available.height()).arg(available.x()).arg(available.y());
+}
+
+// A window manager put its frame around the window (where one runs); without one there is none.
+bool framedAsExpected(const QWidget *window)
+{
+    return !ZavTest::windowManagerRuns() || window->frameGeometry() != window->geometry();
+}
+
+// The X server has taken every request sent so far and the events it answered with are handled.
+void syncWithTheXServer()
+{
+    if (auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection")))
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+} // namespace
+
+// A size and place stored by an earlier session (on a larger screen, with the on-screen keyboard
+// beside the window, or before a window manager framed the window) is restored inside the
+// screen's available area, frame included: as it was where it fits, else smaller and moved in.
+namespace {
+
+// The sizes and places stored, for a screen of 800 x 600.
+const QList<QPair<const char *, QRect>> &storedGeometries()
+{
+    static const QList<QPair<const char *, QRect>> rows{
+        {"wider and higher than the screen", QRect(0, 0, 1228, 653)},
+        {"its foot where a frame takes the screen's last pixels", QRect(0, 0, 533, 585)},
+        {"partly right of and below the screen", QRect(600, 450, 500, 300)},
+        {"inside the screen with room for a frame", QRect(100, 80, 500, 300)}};
+    return rows;
+}
+
+} // namespace
+
+void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    for (const auto &row : storedGeometries())
+        QTest::newRow(row.first) << row.second;
+}
+
+void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
+{
+    QFETCH(QRect, stored);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (restoredSizeAndPlaceOnAnXDisplay)");
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("restored_%1.xml").arg(QTest::currentDataTag()).remove(' ')));
+    {
+        // What saveGeometry stores for a window of that size and place.
+        QWidget earlier;
+        earlier.setGeometry(stored);
+        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
+    }
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    // As the loader opens a window: made, the sub-window added, shown, the settings restored.
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(a, nullptr));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->restoreWindowSettings(a);
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY(available.contains(stored.topLeft()));
+    // Once framed (a window manager may come to it later), the window lies inside the screen.
+    auto inside = [window, &available] {
+        syncWithTheXServer();
+        return framedAsExpected(window) && available.contains(window->frameGeometry());
+    };
+    QVERIFY2(QTest::qWaitFor(inside, ZavTest::hangBoundMs()), qPrintable(describe(window)));
+    const QRect frame = window->frameGeometry();
+    const QSize margins = frame.size() - window->size();
+    if (QRect(stored.topLeft(), stored.size() + margins).intersected(available) == QRect(stored.topLeft(), stored.size() + margins)) {
+        // Where it fits, it is restored as it was.
+        QVERIFY2(window->size() == stored.size(), qPrintable(describe(window)));
+    } else {
+        // Else it takes the room the screen has, no more than it had.
+        QCOMPARE(window->size(), stored.size().boundedTo(available.size() - margins));
+    }
+    QVERIFY2(window->size().width() <= stored.width() && window->size().height() <= stored.height(),
+             qPrintable(describe(window)));
+}
+
+// Each row in a process of its own, so that a failing one reports within the test function's
+// time.
+void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("withManager");
+    for (bool withManager : {false, true}) {
+        for (const auto &row : storedGeometries())
+            QTest::addRow("800 x 600 %s: %s", withManager ? "with openbox" : "without window manager", row.first)
+                << QString::fromLatin1(row.first) << withManager;
+    }
+}
+
+void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("restoredSizeAndPlaceLieOnTheScreen:") + row,
+                                                       &skipped, QSize(800, 600), withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A window that took its size from its contents grows with its status bar's labels while nobody
+// resized it; once the user resized it, in width, in height or both, it keeps the size the user
+// gave it, also when a longer text comes.
+void tst_ZAVWindowTemplate::userResizeKeepsTheWindowsSize_data()
+{
+    QTest::addColumn<QSize>("resizeBy");
+    QTest::newRow("nobody resizes it: it grows with its labels") << QSize(0, 0);
+    QTest::newRow("the user makes it higher") << QSize(0, 60);
+    QTest::newRow("the user makes it lower") << QSize(0, -40);
+    QTest::newRow("the user makes it narrower") << QSize(-40, 0);
+    QTest::newRow("the user makes it wider and higher") << QSize(30, 40);
+}
+
+void tst_ZAVWindowTemplate::userResizeKeepsTheWindowsSize()
+{
+    QFETCH(QSize, resizeBy);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (userResizeOnAnXDisplay)");
+    QWidget *content = nullptr;
+    WidgetStorage *a = storage(QStringLiteral("A"), &content);
+    auto *bar = new QStatusBar;
+    auto *label = new QLabel(QStringLiteral("Short"));
+    label->setObjectName(QStringLiteral("CompanyLabel"));
+    // It gives way in a narrower window, as the session's labels do.
+    label->setMinimumWidth(20);
+    bar->addPermanentWidget(label);
+    a->setStatusBar(bar);
+    a->getStates() |= WidgetStorage::StatusBar;
+    // No size of its own: it takes the size of its contents when it is shown.
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(a, nullptr));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitFor([window] { syncWithTheXServer(); return framedAsExpected(window); }, ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY(bar->isVisible());
+    const QRect available = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->size();
+    QVERIFY2(window->width() + frame.width() + 200 < available.width(), qPrintable(describe(window)));
+
+    QSize expected = window->size();
+    if (!resizeBy.isNull()) {
+        // The user's resize reaches the window through the X server (and its window manager).
+        expected += resizeBy;
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        QVERIFY(connection);
+        const quint32 values[] = {quint32(expected.width()), quint32(expected.height())};
+        xcb_configure_window(connection, xcb_window_t(window->winId()),
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        xcb_flush(connection);
+        QVERIFY2(QTest::qWaitFor([&] { syncWithTheXServer(); return window->size() == expected; }, ZavTest::hangBoundMs()),
+                 qPrintable(describe(window)));
+    }
+
+    // A longer text: 150 px more than the window has room for, less than the screen's width.
+    QString longer = QStringLiteral("Demo warehouse");
+    while (label->fontMetrics().horizontalAdvance(longer) < window->width() + 150)
+        longer += QStringLiteral(" and more");
+    label->setText(longer);
+    QVERIFY2(label->sizeHint().width() + frame.width() < available.width(), qPrintable(describe(window)));
+    syncWithTheXServer();
+    if (!resizeBy.isNull()) {
+        QVERIFY2(window->size() == expected, qPrintable(QStringLiteral("resized to %1x%2 by the user: ")
+                                                            .arg(expected.width()).arg(expected.height())
+                                                        + describe(window)));
+    } else {
+        ZAV_TRY_VERIFY(window->width() > expected.width());
+        QVERIFY2(available.contains(window->frameGeometry()), qPrintable(describe(window)));
+    }
+    QVERIFY2(QTest::qWaitFor([window, &available] { syncWithTheXServer(); return available.contains(window->frameGeometry()); },
+                             ZavTest::hangBoundMs()),
+             qPrintable(describe(window)));
+}
+
+void tst_ZAVWindowTemplate::userResizeOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("withManager");
+    QTest::newRow("800 x 600 without window manager") << false;
+    QTest::newRow("800 x 600 with openbox") << true;
+}
+
+void tst_ZAVWindowTemplate::userResizeOnAnXDisplay()
+{
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("userResizeKeepsTheWindowsSize"), &skipped,
+                                                       QSize(800, 600), withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 QTEST_MAIN(tst_ZAVWindowTemplate)

@@ -1,12 +1,13 @@
 #pragma once
-// Keyboard tests on an X display without window manager: a test function of this executable run
-// again in a process of its own on a virtual display (Xvfb), and the X server asked where the
-// keyboard is. A test that calls xInputFocus links xcb.
+// Tests on an X display of their own: a test function of this executable run again in a process
+// of its own on a virtual display (Xvfb), without window manager or with openbox managing it, and
+// the X server asked where the keyboard is. A test that calls xInputFocus links xcb.
 
 #include "testsupport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
@@ -22,17 +24,32 @@
 
 namespace ZavTest {
 
-// Runs function (all its rows) of this executable on a virtual display of its own (of the size
-// given) on Qt's xcb platform. Empty when it passed; otherwise what it said (its FAIL lines and
-// their locations) or why it did not run. skipped is set when Xvfb is not installed.
-inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800))
+// The environment variable that tells a test function run by runOnAVirtualDisplay that a window
+// manager frames its windows.
+constexpr char kWindowManagerVariable[] = "ZAV_TEST_WINDOW_MANAGER";
+
+inline bool windowManagerRuns()
 {
-    *skipped = false;
+    return !qEnvironmentVariableIsEmpty(kWindowManagerVariable);
+}
+
+// Runs function (all its rows) of this executable on a virtual display of its own (of the size
+// given) on Qt's xcb platform, with openbox managing the display where asked (the function finds
+// kWindowManagerVariable set then). Empty when it passed; otherwise what it said (its FAIL lines
+// and their locations) or why it did not run. skipped is set when Xvfb (or openbox, or xdotool,
+// which tells when openbox manages the display) is not installed.
+inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800),
+                                    bool withManager = false)
+{
+    *skipped = true;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        *skipped = true;
+    if (xvfb.isEmpty())
         return QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    }
+    const QString openbox = withManager ? QStandardPaths::findExecutable(QStringLiteral("openbox")) : QString();
+    const QString xdotool = withManager ? QStandardPaths::findExecutable(QStringLiteral("xdotool")) : QString();
+    if (withManager && (openbox.isEmpty() || xdotool.isEmpty()))
+        return QStringLiteral("openbox or xdotool is not installed (scripts/install-deps.sh installs them)");
+    *skipped = false;
     QTemporaryDir dir;
     if (!dir.isValid())
         return QStringLiteral("no temporary folder");
@@ -40,11 +57,48 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")), size);
     if (displayName.isEmpty())
         return QStringLiteral("the virtual display did not start");
-    QProcess test;
-    test.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QLatin1String(kWindowManagerVariable));
+    QProcess manager;
+    auto endDisplay = [&display, &manager] {
+        for (QProcess *process : {&manager, &display}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                process->waitForFinished(30000);
+            }
+        }
+    };
+    if (withManager) {
+        const QString log = dir.filePath(QStringLiteral("openbox.log"));
+        manager.setProcessEnvironment(environment);
+        manager.setStandardOutputFile(log);
+        manager.setStandardErrorFile(log, QIODevice::Append);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        // openbox manages the display once it has named its desktops.
+        auto managing = [&environment, &xdotool] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        };
+        bool managed = manager.waitForStarted();
+        QDeadlineTimer deadline(hangBoundMs());
+        while (managed && !managing()) {
+            if (deadline.hasExpired() || manager.state() != QProcess::Running)
+                managed = false;
+            else
+                QThread::msleep(50);
+        }
+        if (!managed) {
+            endDisplay();
+            return QStringLiteral("openbox did not come to manage the display");
+        }
+        environment.insert(QLatin1String(kWindowManagerVariable), QStringLiteral("openbox"));
+    }
+    QProcess test;
+    test.setProcessChannelMode(QProcess::MergedChannels);
     test.setProcessEnvironment(environment);
     test.start(QCoreApplication::applicationFilePath(), {function});
     QString result;
@@ -56,8 +110,7 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
             run.said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
         result = run.said.join(QLatin1Char('\n'));
     }
-    display.terminate();
-    display.waitForFinished(30000);
+    endDisplay();
     return result;
 }
 

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
+#include <QVector>
 #include <QXmlAttributes>
+
+#include <algorithm>
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -153,6 +156,117 @@ void ZAVStatusBar::makeRoomForMessage(const QString &message)
 
 ZAVStatusBar::~ZAVStatusBar() = default;
 
+namespace {
+
+// A label's width whole, as the bar's layout takes it without a cap.
+int wholeWidth(const QWidget *label)
+{
+    return std::max(std::max(label->sizeHint().width(), label->minimumSizeHint().width()), label->minimumWidth());
+}
+
+int leastWidth(const QWidget *label)
+{
+    return std::max(label->minimumSizeHint().width(), label->minimumWidth());
+}
+
+} // namespace
+
+QSize ZAVStatusBar::sizeHint() const
+{
+    QSize hint = QStatusBar::sizeHint();
+    for (const QPointer<ZAVLabel> &label : mStandardLabels) {
+        if (label && label->isVisibleTo(this))
+            hint.rwidth() += std::max(0, wholeWidth(label) - label->maximumWidth());
+    }
+    return hint;
+}
+
+bool ZAVStatusBar::event(QEvent *event)
+{
+    const bool done = QStatusBar::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        shareShortage();
+    return done;
+}
+
+void ZAVStatusBar::resizeEvent(QResizeEvent *event)
+{
+    QStatusBar::resizeEvent(event);
+    shareShortage();
+}
+
+void ZAVStatusBar::shareShortage()
+{
+    if (mSharing || mStandardLabels.isEmpty())
+        return;
+    mSharing = true;
+    struct Entry
+    {
+        ZAVLabel *label;
+        int whole;
+        int least;
+        int cap;
+    };
+    QVector<Entry> entries;
+    for (const QPointer<ZAVLabel> &label : qAsConst(mStandardLabels)) {
+        if (label && label->isVisibleTo(this))
+            entries.append({label.data(), wholeWidth(label), std::min(leastWidth(label), wholeWidth(label)),
+                            QWIDGETSIZE_MAX});
+    }
+    // What the bar lacks for everything whole; a widget whose width the layout ignores still
+    // takes its least width.
+    int needed = sizeHint().width();
+    for (QWidget *widget : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!widget->isWindow() && widget->isVisibleTo(this)
+            && widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            needed += widget->minimumWidth();
+    }
+    const int shortage = needed - width();
+    if (shortage > 0 && !entries.isEmpty()) {
+        // What the labels give at a cap: each what it has beyond the cap, down to its least.
+        auto given = [&entries](int cap) {
+            int sum = 0;
+            for (const Entry &entry : qAsConst(entries))
+                sum += std::max(0, entry.whole - std::max(cap, entry.least));
+            return sum;
+        };
+        // The widest cap at which they give enough (they give more the lower it lies).
+        int low = 0;
+        int high = 0;
+        for (const Entry &entry : qAsConst(entries))
+            high = std::max(high, entry.whole);
+        if (given(low) <= shortage) {
+            high = low;
+        } else {
+            while (high - low > 1) {
+                const int middle = low + (high - low) / 2;
+                if (given(middle) >= shortage)
+                    low = middle;
+                else
+                    high = middle;
+            }
+            high = low;
+        }
+        // Above that cap by the pixels given beyond the shortage, one each, so that the labels
+        // take the room there is.
+        int spare = std::max(0, given(high) - shortage);
+        for (Entry &entry : entries) {
+            if (entry.whole <= std::max(high, entry.least))
+                continue;
+            entry.cap = std::max(high, entry.least);
+            if (spare > 0 && entry.cap == high) {
+                ++entry.cap;
+                --spare;
+            }
+        }
+    }
+    for (const Entry &entry : qAsConst(entries)) {
+        if (entry.label->maximumWidth() != entry.cap)
+            entry.label->setMaximumWidth(entry.cap);
+    }
+    mSharing = false;
+}
+
 void ZAVStatusBar::applyXMLAttributes(const QString &nodeName, const QXmlAttributes &attributes,
                                       ObjectSettings *settings, const QString &sessionId)
 {
@@ -199,6 +313,7 @@ ZAVStatusBar *ZAVStatusBar::createLabels(bool isWindow, const QString &sessionTe
         if (QByteArray(row.name) == "SessionLabel")
             label->setText(sessionText);
         bar->addPermanentWidget(label, 0);
+        bar->mStandardLabels << label;
     }
     return bar;
 }

@@ -8,7 +8,9 @@
 // from the first on, while it shows. The standard labels stand as wide as their texts where the
 // window has room for them; in a narrower window they give way down to a few characters each,
 // elided, with the whole text in their tool tip, so that the bar never makes the window wider
-// than a small screen.
+// than a small screen. The longest of them gives way first: the bar caps the labels at one width,
+// as wide as the room allows, so that the short ones stay whole as long as there is room for them.
+// The bar's preferred width stays that of its labels whole.
 
 #include "zavwidgetparser_export.h"
 
@@ -42,8 +44,23 @@ public:
     // The caller owns the bar.
     static ZAVStatusBar *createLabels(bool isWindow, const QString &sessionText, QWidget *parent = nullptr);
 
+    // The width for every widget whole, the standard labels included, whatever they give way to.
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void makeRoomForMessage(const QString &message);
+    // Shares the room the bar lacks for its widgets whole among the standard labels shown,
+    // from the longest down (each capped at one width, never below its least width).
+    void shareShortage();
+
+    // The standard labels, as createLabels made them.
+    QList<QPointer<ZAVLabel>> mStandardLabels;
+    // Set while the labels get their widths.
+    bool mSharing = false;
 
     // The standard labels hidden to give the shown message room; shown again when it goes.
     QList<QPointer<ZAVLabel>> mLabelsAside;

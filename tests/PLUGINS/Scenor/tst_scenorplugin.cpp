@@ -434,6 +434,9 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
     // Every label whole on a screen as wide as the demo's; on a smaller one, the window as wide as
     // the screen allows. In either case inside the screen.
     auto labelsStand = [&main, &bar, &available, screenWidth]() {
+        // A window manager frames the window after it opened.
+        if (ZavTest::windowManagerRuns() && main->frameGeometry() == main->geometry())
+            return false;
         const int room = available.width() - (main->frameGeometry().width() - main->width());
         if (screenWidth < 1280)
             return main->width() == room && available.contains(main->frameGeometry());
@@ -487,16 +490,19 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
 void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay_data()
 {
     QTest::addColumn<QSize>("screen");
-    QTest::newRow("the demo's 1280 x 800 screen") << QSize(1280, 800);
-    QTest::newRow("a hand terminal's 800 x 600 screen") << QSize(800, 600);
+    QTest::addColumn<bool>("withManager");
+    QTest::newRow("the demo's 1280 x 800 screen") << QSize(1280, 800) << false;
+    QTest::newRow("a hand terminal's 800 x 600 screen") << QSize(800, 600) << false;
+    QTest::newRow("a hand terminal's 800 x 600 screen with openbox") << QSize(800, 600) << true;
 }
 
 void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
 {
     QFETCH(QSize, screen);
+    QFETCH(bool, withManager);
     bool skipped = false;
-    const QString said =
-        ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowOpensWithItsLabelsWhole"), &skipped, screen);
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowOpensWithItsLabelsWhole"), &skipped,
+                                                       screen, withManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 
 using namespace WidgetTest;
 
@@ -58,6 +59,8 @@ private slots:
     void messageReadsWhole();
     void labelsGiveWayInANarrowWindow_data();
     void labelsGiveWayInANarrowWindow();
+    void longestLabelGivesWayFirst_data();
+    void longestLabelGivesWayFirst();
     void statusBarElementWithAPanel();
     void emptyStatusBarElement();
 };
@@ -293,6 +296,109 @@ void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
              plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
     if (!whole)
         QVERIFY(plain.text().endsWith(QChar(0x2026)));
+}
+
+// In a bar too narrow for its labels whole, the longest gives way first: the labels are cut to
+// one width, as wide as the bar allows, so that the short ones (user, language, session, host)
+// stay whole while there is room for them; every label keeps its least width.
+void TestZAVStatusBar::longestLabelGivesWayFirst_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("whole");
+    const QString longName = QStringLiteral("100|Demo warehouse of the northern distribution centre, halls 7 to 12, "
+                                            "cold store and hazardous goods");
+    const QStringList shortest{"UserNameLabel", "LanguageLabel"};
+    QTest::newRow("long company name, 780 px") << longName << 780 << shortest;
+    QTest::newRow("long company name, 1024 px")
+        << longName << 1024 << (shortest + QStringList{"SessionLabel", "HostNameLabel"});
+    QTest::newRow("long company name, 600 px") << longName << 600 << QStringList{"LanguageLabel"};
+    QTest::newRow("demo header, 700 px") << QStringLiteral("100|Demo warehouse") << 700 << shortest;
+}
+
+void TestZAVStatusBar::longestLabelGivesWayFirst()
+{
+    QFETCH(QString, company);
+    QFETCH(int, width);
+    QFETCH(QStringList, whole);
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    ZAVStatusBar *bar = ZAVStatusBar::createLabels(false, QStringLiteral("WMS0102030"));
+    window.setStatusBar(bar);
+    auto *indicator = new ZAVLabel(bar);
+    indicator->setObjectName(QStringLiteral("SCCPixmap"));
+    indicator->setMinimumWidth(32);
+    bar->addPermanentWidget(indicator);
+    const QList<QPair<QString, QString>> texts{{"HoldingLabel", "01|Demo holding"},
+                                                {"CompanyLabel", company},
+                                                {"UserNameLabel", "DEMO"},
+                                                {"LanguageLabel", "ENU"},
+                                                {"DisplayLabel", "LGDSP975|MAINMENU"},
+                                                {"HostNameLabel", "DEMOHOST"},
+                                                {"DateTimeLabel", "2026-12-13|08:00"}};
+    for (const auto &text : texts)
+        bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(width, 400);
+    for (int round = 0; round < 4; ++round) {
+        window.layout()->activate();
+        bar->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QCOMPARE(window.width(), width);
+    QVERIFY2(bar->width() < bar->sizeHint().width(), "the bar has room for its labels whole");
+
+    QList<ZAVLabel *> labels;
+    for (ZAVLabel *label : bar->findChildren<ZAVLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label != indicator)
+            labels << label;
+    }
+    auto say = [&labels]() {
+        QStringList said;
+        for (ZAVLabel *label : qAsConst(labels))
+            said << QStringLiteral("%1 %2/%3 px").arg(label->objectName()).arg(label->width()).arg(label->sizeHint().width());
+        return said.join(QStringLiteral(", "));
+    };
+    auto isWhole = [](const ZAVLabel *label) { return label->width() >= label->sizeHint().width(); };
+    for (const QString &name : whole)
+        QVERIFY2(isWhole(bar->findChild<ZAVLabel *>(name)), qPrintable(name + QStringLiteral(" shortened: ") + say()));
+    QVERIFY2(!isWhole(bar->findChild<ZAVLabel *>(QStringLiteral("CompanyLabel"))), qPrintable(say()));
+    // No whole label is wider than a shortened one; the shortened ones above their least width
+    // are cut to one width.
+    int narrowestCut = INT_MAX;
+    int widestCut = 0;
+    for (ZAVLabel *label : qAsConst(labels)) {
+        if (!isWhole(label) && label->width() > label->minimumSizeHint().width()) {
+            narrowestCut = std::min(narrowestCut, label->width());
+            widestCut = std::max(widestCut, label->width());
+        }
+    }
+    QVERIFY2(widestCut - narrowestCut <= 1 || narrowestCut == INT_MAX, qPrintable(say()));
+    for (ZAVLabel *label : qAsConst(labels)) {
+        QVERIFY2(label->isVisible() && label->width() >= label->minimumSizeHint().width(), qPrintable(say()));
+        if (isWhole(label) && narrowestCut != INT_MAX)
+            QVERIFY2(label->width() <= narrowestCut, qPrintable(label->objectName() + QStringLiteral(": ") + say()));
+    }
+    // The labels take the room the bar has: the indicator stands at the bar's right end.
+    QVERIFY2(indicator->width() >= 32 && indicator->geometry().right() >= bar->width() - 30,
+             qPrintable(QStringLiteral("the indicator at %1 in a bar of %2 px").arg(indicator->x()).arg(bar->width())));
+
+    // The bar's preferred width stays that of its labels whole.
+    int wholeWidths = 0;
+    for (ZAVLabel *label : qAsConst(labels))
+        wholeWidths += label->sizeHint().width();
+    QVERIFY2(bar->sizeHint().width() >= wholeWidths, qPrintable(say()));
+
+    // Made wide enough again, every label stands whole.
+    window.resize(bar->sizeHint().width() + 50, 400);
+    for (int round = 0; round < 4; ++round) {
+        window.layout()->activate();
+        bar->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    for (ZAVLabel *label : qAsConst(labels))
+        QVERIFY2(isWhole(label), qPrintable(QStringLiteral("in a bar of %1 px: ").arg(bar->width()) + say()));
 }
 
 void TestZAVStatusBar::statusBarElementWithAPanel()
