@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
@@ -22,16 +24,50 @@
 
 namespace ZavTest {
 
+// openbox started on the display of environment, and the wait until it manages the display (it
+// names the desktops). Empty when it does; otherwise why not.
+inline QString startWindowManager(QProcess &manager, const QProcessEnvironment &environment, const QString &logFile)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    manager.setProcessEnvironment(environment);
+    manager.setStandardOutputFile(logFile);
+    manager.setStandardErrorFile(logFile, QIODevice::Append);
+    manager.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!manager.waitForStarted())
+        return QStringLiteral("openbox did not start");
+    auto managing = [&environment, &xdotool] {
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    QDeadlineTimer deadline(hangBoundMs());
+    while (!managing()) {
+        if (deadline.hasExpired() || manager.state() != QProcess::Running)
+            return QStringLiteral("openbox does not manage the display");
+        QThread::msleep(50);
+    }
+    return QString();
+}
+
 // Runs function (all its rows) of this executable on a virtual display of its own (of the size
-// given) on Qt's xcb platform. Empty when it passed; otherwise what it said (its FAIL lines and
-// their locations) or why it did not run. skipped is set when Xvfb is not installed.
-inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800))
+// given, managed by openbox where asked) on Qt's xcb platform. Empty when it passed; otherwise
+// what it said (its FAIL lines and their locations) or why it did not run. skipped is set when
+// Xvfb (or the window manager asked for, or xdotool that waits for it) is not installed.
+inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800),
+                                    bool withWindowManager = false)
 {
     *skipped = false;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
         *skipped = true;
         return QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
+    }
+    if (withWindowManager && (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+                              || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())) {
+        *skipped = true;
+        return QStringLiteral("openbox or xdotool is not installed (scripts/install-deps.sh installs them)");
     }
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -46,6 +82,22 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     test.setProcessEnvironment(environment);
+    QProcess manager;
+    auto endManager = [&manager] {
+        if (manager.state() != QProcess::NotRunning) {
+            manager.terminate();
+            manager.waitForFinished(30000);
+        }
+    };
+    if (withWindowManager) {
+        const QString why = startWindowManager(manager, environment, dir.filePath(QStringLiteral("openbox.log")));
+        if (!why.isEmpty()) {
+            endManager();
+            display.terminate();
+            display.waitForFinished(30000);
+            return why;
+        }
+    }
     test.start(QCoreApplication::applicationFilePath(), {function});
     QString result;
     if (!test.waitForStarted()) {
@@ -56,6 +108,7 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
             run.said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
         result = run.said.join(QLatin1Char('\n'));
     }
+    endManager();
     display.terminate();
     display.waitForFinished(30000);
     return result;
