@@ -1,7 +1,7 @@
 #pragma once
-// Keyboard tests on an X display without window manager: a test function of this executable run
-// again in a process of its own on a virtual display (Xvfb), and the X server asked where the
-// keyboard is. A test that calls xInputFocus links xcb.
+// Tests on an X display of their own: a test function of this executable run again in a process
+// of its own on a virtual display (Xvfb), without window manager or with openbox managing it, and
+// the X server asked where the keyboard is. A test that calls xInputFocus links xcb.
 
 #include "testsupport.h"
 
@@ -24,51 +24,32 @@
 
 namespace ZavTest {
 
-// openbox started on the display of environment, and the wait until it manages the display (it
-// names the desktops). Empty when it does; otherwise why not.
-inline QString startWindowManager(QProcess &manager, const QProcessEnvironment &environment, const QString &logFile)
+// The environment variable that tells a test function run by runOnAVirtualDisplay that a window
+// manager frames its windows.
+constexpr char kWindowManagerVariable[] = "ZAV_TEST_WINDOW_MANAGER";
+
+inline bool windowManagerRuns()
 {
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    manager.setProcessEnvironment(environment);
-    manager.setStandardOutputFile(logFile);
-    manager.setStandardErrorFile(logFile, QIODevice::Append);
-    manager.start(openbox, {QStringLiteral("--sm-disable")});
-    if (!manager.waitForStarted())
-        return QStringLiteral("openbox did not start");
-    auto managing = [&environment, &xdotool] {
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.start(xdotool, {QStringLiteral("get_num_desktops")});
-        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    };
-    QDeadlineTimer deadline(hangBoundMs());
-    while (!managing()) {
-        if (deadline.hasExpired() || manager.state() != QProcess::Running)
-            return QStringLiteral("openbox does not manage the display");
-        QThread::msleep(50);
-    }
-    return QString();
+    return !qEnvironmentVariableIsEmpty(kWindowManagerVariable);
 }
 
 // Runs function (all its rows) of this executable on a virtual display of its own (of the size
-// given, managed by openbox where asked) on Qt's xcb platform. Empty when it passed; otherwise
-// what it said (its FAIL lines and their locations) or why it did not run. skipped is set when
-// Xvfb (or the window manager asked for, or xdotool that waits for it) is not installed.
+// given) on Qt's xcb platform, with openbox managing the display where asked (the function finds
+// kWindowManagerVariable set then). Empty when it passed; otherwise what it said (its FAIL lines
+// and their locations) or why it did not run. skipped is set when Xvfb (or openbox, or xdotool,
+// which tells when openbox manages the display) is not installed.
 inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800),
-                                    bool withWindowManager = false)
+                                    bool withManager = false)
 {
-    *skipped = false;
+    *skipped = true;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        *skipped = true;
+    if (xvfb.isEmpty())
         return QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)");
-    }
-    if (withWindowManager && (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
-                              || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())) {
-        *skipped = true;
+    const QString openbox = withManager ? QStandardPaths::findExecutable(QStringLiteral("openbox")) : QString();
+    const QString xdotool = withManager ? QStandardPaths::findExecutable(QStringLiteral("xdotool")) : QString();
+    if (withManager && (openbox.isEmpty() || xdotool.isEmpty()))
         return QStringLiteral("openbox or xdotool is not installed (scripts/install-deps.sh installs them)");
-    }
+    *skipped = false;
     QTemporaryDir dir;
     if (!dir.isValid())
         return QStringLiteral("no temporary folder");
@@ -76,28 +57,49 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     const QString displayName = startVirtualDisplay(display, xvfb, dir.filePath(QStringLiteral("xvfb.log")), size);
     if (displayName.isEmpty())
         return QStringLiteral("the virtual display did not start");
-    QProcess test;
-    test.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    test.setProcessEnvironment(environment);
+    environment.remove(QLatin1String(kWindowManagerVariable));
     QProcess manager;
-    auto endManager = [&manager] {
-        if (manager.state() != QProcess::NotRunning) {
-            manager.terminate();
-            manager.waitForFinished(30000);
+    auto endDisplay = [&display, &manager] {
+        for (QProcess *process : {&manager, &display}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                process->waitForFinished(30000);
+            }
         }
     };
-    if (withWindowManager) {
-        const QString why = startWindowManager(manager, environment, dir.filePath(QStringLiteral("openbox.log")));
-        if (!why.isEmpty()) {
-            endManager();
-            display.terminate();
-            display.waitForFinished(30000);
-            return why;
+    if (withManager) {
+        const QString log = dir.filePath(QStringLiteral("openbox.log"));
+        manager.setProcessEnvironment(environment);
+        manager.setStandardOutputFile(log);
+        manager.setStandardErrorFile(log, QIODevice::Append);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        // openbox manages the display once it has named its desktops.
+        auto managing = [&environment, &xdotool] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(xdotool, {QStringLiteral("get_num_desktops")});
+            return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        };
+        bool managed = manager.waitForStarted();
+        QDeadlineTimer deadline(hangBoundMs());
+        while (managed && !managing()) {
+            if (deadline.hasExpired() || manager.state() != QProcess::Running)
+                managed = false;
+            else
+                QThread::msleep(50);
         }
+        if (!managed) {
+            endDisplay();
+            return QStringLiteral("openbox did not come to manage the display");
+        }
+        environment.insert(QLatin1String(kWindowManagerVariable), QStringLiteral("openbox"));
     }
+    QProcess test;
+    test.setProcessChannelMode(QProcess::MergedChannels);
+    test.setProcessEnvironment(environment);
     test.start(QCoreApplication::applicationFilePath(), {function});
     QString result;
     if (!test.waitForStarted()) {
@@ -108,9 +110,7 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
             run.said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
         result = run.said.join(QLatin1Char('\n'));
     }
-    endManager();
-    display.terminate();
-    display.waitForFinished(30000);
+    endDisplay();
     return result;
 }
 

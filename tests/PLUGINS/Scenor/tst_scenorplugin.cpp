@@ -601,7 +601,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             QVERIFY2(alpha->isVisible() && numeric->isVisible(), qPrintable(say()));
             break;
         }
-        // Before the keyboards: the size the window opened with and its least size.
+        // Before the keyboards: the size the window opened with (as wide as the screen allows) and
+        // its least size.
+        const int room = available.width() - (main->frameGeometry().width() - main->width());
+        ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
         const QSize opened = main->size();
         const QSize least = main->minimumSize();
