@@ -518,7 +518,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     // window sizes kept from earlier sessions.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
-    for (int start = 1; start <= 2; ++start) {
+    // Under a window manager the next start's size is the one restored there (not this test's
+    // subject either): one start.
+    const int starts = ZavTest::windowManagerRuns() ? 1 : 2;
+    for (int start = 1; start <= starts; ++start) {
         QByteArrayList arguments = sessionArguments();
         QVector<char *> argv;
         for (QByteArray &argument : arguments)
@@ -587,12 +590,16 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 .arg(alpha->isVisible() ? "shown" : "hidden").arg(alpha->minimumSizeHint().width())
                 .arg(numeric->isVisible() ? "shown" : "hidden").arg(keys.join(QStringLiteral(", ")));
         };
-        if (start == 1 && !QTest::qWaitFor(fits, ZavTest::hangBoundMs())) {
-            // The first opening under a window manager may leave the frame's foot below the screen
-            // (the opening is not this test's subject): the user brings the window onto it.
-            const QSize frame = main->frameGeometry().size() - main->size();
-            main->resize(main->size().boundedTo(available.size() - frame));
-            main->move(available.topLeft());
+        if (ZavTest::windowManagerRuns()) {
+            // A window manager frames the window after it opened. The size it opens with there is
+            // not this test's subject: where the frame's foot lies below the screen, the user
+            // brings the window onto it.
+            ZAV_TRY_VERIFY(main->frameGeometry() != main->geometry());
+            if (start == 1 && !fits()) {
+                const QSize frame = main->frameGeometry().size() - main->size();
+                main->resize(main->size().boundedTo(available.size() - frame));
+                main->move(available.topLeft());
+            }
         }
         // The session opens on the screen, with the keyboards its state kept.
         QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("On opening: ") + say()));
