@@ -13,9 +13,18 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
 #include <QMetaObject>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
 
 DockKeyboard::DockKeyboard(QString ownerId, int kind, QWidget *parent)
     : QDockWidget(parent)
@@ -49,12 +58,74 @@ bool DockKeyboard::followsWindow() const
     return value.isValid() && value.toBool();
 }
 
+QMainWindow *DockKeyboard::dockedWindow() const
+{
+    return isFloating() ? nullptr : qobject_cast<QMainWindow *>(parentWidget());
+}
+
 void DockKeyboard::setVisible(bool visible)
 {
     setProperty("Visible", visible);
     if (visible && followsWindow())
         setFloating(true);
+    QMainWindow *window = dockedWindow();
+    const bool changes = window && window->isVisible() && visible == isHidden();
+    const QSize before = window ? window->size() : QSize();
     QDockWidget::setVisible(visible);
+    if (changes)
+        fitWindow(window, before, visible);
+}
+
+namespace {
+
+// The available area of the screen a rectangle lies on (of the widget's screen, or the primary
+// screen, when it lies on none); invalid without screens.
+QRect availableAround(const QWidget *widget, const QRect &rect)
+{
+    QScreen *screen = QGuiApplication::screenAt(rect.center());
+    if (!screen && widget->window()->windowHandle())
+        screen = widget->window()->windowHandle()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool shown)
+{
+    if (window->windowState() != Qt::WindowNoState || !window->layout())
+        return;
+    // The window's least size with or without the keyboard; a window smaller than it has grown
+    // to it here.
+    window->layout()->activate();
+    const QSize least = window->minimumSize();
+    if (!shown) {
+        if (mRoomTaken.isNull())
+            return;
+        const QSize back = (window->size() - mRoomTaken).expandedTo(least);
+        mRoomTaken = QSize(0, 0);
+        if (back != window->size())
+            window->resize(back);
+        return;
+    }
+    QSize size = before.expandedTo(least);
+    const QRect available = availableAround(window, window->frameGeometry());
+    if (available.isValid()) {
+        // The frame a window manager put around the window, once it is known.
+        const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+        size = size.boundedTo(available.size() - frame).expandedTo(least);
+        if (size != window->size())
+            window->resize(size);
+        const QRect outer(window->frameGeometry().topLeft(), size + frame);
+        const QPoint inside(std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
+                            std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
+        if (inside != outer.topLeft())
+            window->move(inside);
+    } else if (size != window->size()) {
+        window->resize(size);
+    }
+    mRoomTaken += (size - before).expandedTo(QSize(0, 0));
 }
 
 bool DockKeyboard::event(QEvent *event)
@@ -102,10 +173,33 @@ void DockKeyboard::slotSetLanguage(QString language)
 
 void DockKeyboard::slotMoveByReferenceRect(QRect reference)
 {
-    if (mKind == 0)
-        move(reference.right() + 2, reference.top());
-    else if (mKind == 1)
-        move(reference.right() - (frameGeometry().width() - 1), reference.bottom() + 2);
+    if (mKind != 0 && mKind != 1)
+        return;
+    // The numeric keyboard to the right of the window, the alpha keyboard below it with the right
+    // edges in line. Where the screen has no room on that side, the keyboard goes to the other
+    // side, and where it has none there either, to the screen's edge over the window: a keyboard
+    // is always whole on the screen.
+    const QSize frame = frameGeometry().size();
+    const QRect available = availableAround(this, reference);
+    QPoint place;
+    if (mKind == 0) {
+        place = QPoint(reference.right() + 2, reference.top());
+        if (available.isValid() && place.x() + frame.width() - 1 > available.right()) {
+            const int left = reference.left() - 2 - frame.width();
+            place.setX(left >= available.left() ? left : available.right() + 1 - frame.width());
+        }
+    } else {
+        place = QPoint(reference.right() - (frame.width() - 1), reference.bottom() + 2);
+        if (available.isValid() && place.y() + frame.height() - 1 > available.bottom()) {
+            const int above = reference.top() - 2 - frame.height();
+            place.setY(above >= available.top() ? above : available.bottom() + 1 - frame.height());
+        }
+    }
+    if (available.isValid()) {
+        place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
+        place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+    }
+    move(place);
 }
 
 void DockKeyboard::slotOnReferenceRectChanged(QRect reference)
@@ -180,6 +274,7 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
     parser.setSessionID(sessionId);
     const ZAVXmlReader::Result read = ZAVXmlReader::read(&parser, keyboard);
     auto *widget = read ? qobject_cast<QWidget *>(parser.getRootObject()) : nullptr;
+    letKeysShrink(widget);
     if (!widget) {
         if (QObject *root = parser.getRootObject())
             root->deleteLater();
@@ -187,6 +282,25 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
             *error = read ? QStringLiteral("the description holds no keyboard widget") : read.errorString;
     }
     return widget;
+}
+
+void DockKeyboard::letKeysShrink(QWidget *keyboard)
+{
+    if (!keyboard)
+        return;
+    for (QAbstractButton *key : keyboard->findChildren<QAbstractButton *>()) {
+        if (key->minimumWidth() > 0 || !(key->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
+            continue;
+        // The key's own font (its style sheet's) measures its caption.
+        key->ensurePolished();
+        int needs = key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text());
+        if (!key->icon().isNull())
+            needs += key->iconSize().width() + (needs > 0 ? 4 : 0);
+        QStyle *style = key->style();
+        needs += 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, key)
+                      + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, key));
+        key->setMinimumWidth(needs);
+    }
 }
 
 QByteArray DockKeyboard::keyboardDescription(int kind, QHash<int, QByteArray> *cache)

@@ -8,9 +8,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class ObjectSettings;
+class QMainWindow;
 
 class DockKeyboard : public QDockWidget
 {
@@ -39,6 +41,11 @@ public:
     static QByteArray keyboardDescription(int kind, QHash<int, QByteArray> *cache = nullptr);
     static QWidget *buildKeyboard(const QByteArray &description, ObjectSettings *settings, const QString &sessionId,
                                   QString *error);
+    // Lets the keys of a keyboard take the room there is: a key that may shrink asks for no more
+    // than its caption or picture needs (a push button's style asks for a width of its own, which
+    // made a row of fifteen keys wider than a hand terminal's screen). A key given a least width
+    // of its own keeps it.
+    static void letKeysShrink(QWidget *keyboard);
 
 public slots:
     void setVisible(bool visible) override;
@@ -53,8 +60,16 @@ protected:
 
 private:
     bool followsWindow() const;
+    // The main window the dock lies in, docked; null when it floats or has none.
+    QMainWindow *dockedWindow() const;
+    // The docked keyboard was shown or hidden in a shown window: on showing, the window keeps
+    // within its screen's available area (its contents give way down to its least size); on
+    // hiding, the window gives back the room it took for the keyboard.
+    void fitWindow(QMainWindow *window, const QSize &before, bool shown);
 
     QString mOwnerId;
     int mKind = 0;
     QPointer<QWidget> mReferenceWindow;
+    // What the docked keyboard made its window grow by, given back when it hides.
+    QSize mRoomTaken{0, 0};
 };

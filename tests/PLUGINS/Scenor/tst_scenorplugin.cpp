@@ -14,7 +14,10 @@
 #include "zavpluginloader.h"
 #include "zavplugininterface.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLayout>
@@ -49,6 +52,9 @@ private slots:
     void sessionWindowOpensWithItsLabelsWhole();
     void sessionWindowOpensWithItsLabelsWholeOnAnXDisplay_data();
     void sessionWindowOpensWithItsLabelsWholeOnAnXDisplay();
+    void keyboardsFitASmallScreen();
+    void keyboardsFitASmallScreenOnAnXDisplay_data();
+    void keyboardsFitASmallScreenOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -503,6 +509,169 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowOpensWithItsLabelsWhole"), &skipped,
                                                        screen, withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The on-screen keyboards of a session on a hand terminal's screen: each, shown beside the session,
+// lies whole on the screen with all its keys, the window with it; hidden, it gives the window its
+// room back. The window's state kept with the keyboards shown opens the next session on the
+// screen as well.
+void tst_ScenorPlugin::keyboardsFitASmallScreen()
+{
+    // Run on an X display of a hand terminal's size by the function below, in a process with no
+    // window sizes kept from earlier sessions.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
+    // Under a window manager the next start's size is the one restored there (not this test's
+    // subject either): one start.
+    const int starts = ZavTest::windowManagerRuns() ? 1 : 2;
+    for (int start = 1; start <= starts; ++start) {
+        QByteArrayList arguments = sessionArguments();
+        QVector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.append(argument.data());
+        ZAVPluginLoader loader(argv.size(), argv.data());
+        QVERIFY(loader.getPlugin());
+        QVERIFY(loader.start());
+        QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+        auto end = qScopeGuard([&session] {
+            if (session)
+                session->shutdown();
+            (void)QTest::qWaitFor(
+                [&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                ZavTest::hangBoundMs());
+        });
+        ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+        mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+        QPointer<QWidget> main;
+        ZAV_TRY_VERIFY((main = sessionWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QRect screen = main->screen()->geometry();
+        const QRect available = main->screen()->availableGeometry();
+        QCOMPARE(screen.size(), QSize(800, 600));
+        QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
+        QPointer<QDockWidget> numeric = main->findChild<QDockWidget *>(QStringLiteral("DockNumericKeyboard"));
+        QVERIFY(alpha && alpha->widget());
+        QVERIFY(numeric && numeric->widget());
+
+        // Every key of a shown keyboard in sight: on the screen, as wide as its caption or picture.
+        auto keysWhole = [&screen](const QDockWidget *dock) {
+            const QList<QAbstractButton *> keys = dock->widget()->findChildren<QAbstractButton *>();
+            for (const QAbstractButton *key : keys) {
+                const QRect rect(key->mapToGlobal(QPoint(0, 0)), key->size());
+                const int caption = (key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text()))
+                                    + (key->icon().isNull() ? 0 : key->iconSize().width());
+                if (!key->isVisible() || key->width() < caption || !screen.contains(rect))
+                    return false;
+            }
+            return !keys.isEmpty();
+        };
+        auto fits = [&] {
+            if (!available.contains(main->frameGeometry()))
+                return false;
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                if (dock->isVisible() && !keysWhole(dock))
+                    return false;
+            }
+            return true;
+        };
+        auto say = [&] {
+            QStringList keys;
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                for (const QAbstractButton *key : dock->widget()->findChildren<QAbstractButton *>()) {
+                    const QRect rect(key->mapToGlobal(QPoint(0, 0)), key->size());
+                    if (dock->isVisible() && (!screen.contains(rect) || !key->isVisible()))
+                        keys << QStringLiteral("%1 \"%2\" at %3,%4 %5x%6").arg(dock->objectName(), key->text())
+                                    .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+                }
+            }
+            const QRect frame = main->frameGeometry();
+            return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9; the alpha "
+                                  "keyboard %10, least width %11 px; the numeric keyboard %12; keys off the "
+                                  "screen: %13")
+                .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
+                .arg(main->minimumHeight()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
+                .arg(alpha->isVisible() ? "shown" : "hidden").arg(alpha->minimumSizeHint().width())
+                .arg(numeric->isVisible() ? "shown" : "hidden").arg(keys.join(QStringLiteral(", ")));
+        };
+        if (ZavTest::windowManagerRuns()) {
+            // A window manager frames the window after it opened. The size it opens with there is
+            // not this test's subject: where the frame's foot lies below the screen, the user
+            // brings the window onto it.
+            ZAV_TRY_VERIFY(main->frameGeometry() != main->geometry());
+            if (start == 1 && !fits()) {
+                const QSize frame = main->frameGeometry().size() - main->size();
+                main->resize(main->size().boundedTo(available.size() - frame));
+                main->move(available.topLeft());
+            }
+        }
+        // The session opens on the screen, with the keyboards its state kept.
+        QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("On opening: ") + say()));
+        if (start == 2) {
+            // The keyboards shown when the first session ended: whole on the screen again.
+            QVERIFY2(alpha->isVisible() && numeric->isVisible(), qPrintable(say()));
+            break;
+        }
+        // Before the keyboards: the size the window opened with (as wide as the screen allows) and
+        // its least size.
+        const int room = available.width() - (main->frameGeometry().width() - main->width());
+        ZAV_TRY_COMPARE(main->width(), room);
+        main->layout()->activate();
+        const QSize opened = main->size();
+        const QSize least = main->minimumSize();
+
+        // Each keyboard asks for no more than the screen's width, and takes its room on the screen.
+        QVERIFY2(alpha->minimumSizeHint().width() <= 780 && numeric->minimumSizeHint().width() <= 780,
+                 qPrintable(say()));
+        alpha->toggleViewAction()->trigger();
+        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && fits(); }, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("The alpha keyboard shown: ") + say()));
+        numeric->toggleViewAction()->trigger();
+        QVERIFY2(QTest::qWaitFor([&] { return numeric->isVisible() && fits(); }, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("Both keyboards shown: ") + say()));
+
+        // Hidden, they give the window its room back: its size and least size as before them.
+        numeric->toggleViewAction()->trigger();
+        alpha->toggleViewAction()->trigger();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         main->layout()->activate();
+                         return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
+                                && main->minimumSize() == least && fits();
+                     },
+                     ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("Both keyboards hidden, the window opened %1x%2 with a least size of "
+                                           "%3x%4: ")
+                                .arg(opened.width()).arg(opened.height()).arg(least.width()).arg(least.height())
+                            + say()));
+
+        // The session ends with both keyboards shown: the window's state keeps them.
+        alpha->toggleViewAction()->trigger();
+        numeric->toggleViewAction()->trigger();
+        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && numeric->isVisible() && fits(); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("Both keyboards shown again: ") + say()));
+        end.dismiss();
+        session->shutdown();
+        ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
+    }
+}
+
+void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("without a window manager") << false;
+    QTest::newRow("with openbox") << true;
+}
+
+void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
+                                                       QSize(800, 600), windowManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));

@@ -22,7 +22,10 @@
 
 #include "zavxmlreader.h"
 
+#include <QAbstractButton>
+#include <QLayout>
 #include <QAction>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -117,6 +120,8 @@ private slots:
     void keyboardDockPlacement();
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
+    void dockedKeyboardFitsASmallScreen_data();
+    void dockedKeyboardFitsASmallScreen();
     void keyboardDescriptionKeepsKeyboardElements();
     void hostileKeyboardDescriptions_data();
     void hostileKeyboardDescriptions();
@@ -330,8 +335,21 @@ void TstSessionWidgets::keyboardDockPlacement_data()
     QTest::addColumn<QRect>("reference");
     QTest::addColumn<int>("width");
     QTest::addColumn<QPoint>("position");
-    QTest::newRow("numeric") << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(901, 50);
-    QTest::newRow("alpha") << 1 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(600, 651);
+    // On the test platform's screen of 800 x 600: a keyboard goes to its side of the window where
+    // the screen has room there, else to the other side, else to the screen's edge over the window.
+    QTest::newRow("numeric right of the window")
+        << 0 << QRect(QPoint(100, 50), QPoint(499, 449)) << 200 << QPoint(501, 50);
+    QTest::newRow("numeric left of a window with no room on its right")
+        << 0 << QRect(QPoint(400, 50), QPoint(699, 449)) << 200 << QPoint(198, 50);
+    QTest::newRow("numeric at the screen's right edge, no room beside the window")
+        << 0 << QRect(QPoint(100, 50), QPoint(699, 449)) << 200 << QPoint(600, 50);
+    QTest::newRow("numeric beside a window reaching past the screen")
+        << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(600, 50);
+    QTest::newRow("alpha below the window") << 1 << QRect(QPoint(100, 50), QPoint(499, 349)) << 300 << QPoint(200, 351);
+    QTest::newRow("alpha above a window with no room below it")
+        << 1 << QRect(QPoint(100, 250), QPoint(499, 549)) << 300 << QPoint(200, 148);
+    QTest::newRow("alpha at the screen's foot, no room above or below the window")
+        << 1 << QRect(QPoint(0, 0), QPoint(799, 549)) << 300 << QPoint(500, 500);
     QTest::newRow("other kind") << 5 << QRect(QPoint(100, 50), QPoint(899, 649)) << 300 << QPoint(7, 7);
 }
 
@@ -341,6 +359,7 @@ void TstSessionWidgets::keyboardDockPlacement()
     QFETCH(QRect, reference);
     QFETCH(int, width);
     QFETCH(QPoint, position);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
     DockKeyboard dock(QStringLiteral("S0"), kind, nullptr);
     QVERIFY(!dock.property("Visible").toBool());
     dock.move(7, 7);
@@ -352,7 +371,7 @@ void TstSessionWidgets::keyboardDockPlacement()
 void TstSessionWidgets::keyboardDockFollowsWindow()
 {
     ReferenceWindow window;
-    window.setGeometry(100, 80, 800, 600);
+    window.setGeometry(100, 80, 500, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -430,6 +449,78 @@ void TstSessionWidgets::keyboardLayoutsAreKeptPerInstance()
     QVERIFY(other.contains("KeyboardButton"));
     QCOMPARE(second.value(1), other);
     QCOMPARE(first.value(1), hostLayout);
+}
+
+// A built-in keyboard docked in a window on a hand terminal's screen (the test platform's 800 x 600):
+// its keys take the room there is, the window stays on the screen, and the keyboard gives the
+// window its room back when it hides.
+void TstSessionWidgets::dockedKeyboardFitsASmallScreen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("area");
+    QTest::newRow("alpha below the session") << 1 << int(Qt::BottomDockWidgetArea);
+    QTest::newRow("numeric right of the session") << 0 << int(Qt::RightDockWidgetArea);
+}
+
+void TstSessionWidgets::dockedKeyboardFitsASmallScreen()
+{
+    QFETCH(int, kind);
+    QFETCH(int, area);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(screen, QRect(0, 0, 800, 600));
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    QString error;
+    QWidget *keyboard = DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind), &settings,
+                                                    QStringLiteral("S0"), &error);
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY2(keyboard, qPrintable(error));
+
+    // A session window as wide as the screen, its contents able to give way.
+    QMainWindow window;
+    auto *contents = new QWidget();
+    contents->setMinimumSize(560, 180);
+    window.setCentralWidget(contents);
+    auto *dock = new DockKeyboard(QStringLiteral("S0"), kind, nullptr);
+    dock->setWidget(keyboard);
+    window.addDockWidget(Qt::DockWidgetArea(area), dock);
+    dock->setVisible(false);
+    window.resize(760, 300);
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(screen.contains(window.frameGeometry()));
+    window.layout()->activate();
+    const QSize opened = window.size();
+    const QSize least = window.minimumSize();
+
+    QVERIFY2(dock->minimumSizeHint().width() <= 780, qPrintable(QString::number(dock->minimumSizeHint().width())));
+    dock->setVisible(true);
+    QCoreApplication::processEvents();
+    window.layout()->activate();
+    auto say = [&] {
+        return QStringLiteral("the window %1x%2 at %3,%4, least %5x%6; the keyboard %7x%8, least %9x%10")
+            .arg(window.width()).arg(window.height()).arg(window.x()).arg(window.y()).arg(window.minimumWidth())
+            .arg(window.minimumHeight()).arg(dock->width()).arg(dock->height()).arg(dock->minimumSizeHint().width())
+            .arg(dock->minimumSizeHint().height());
+    };
+    QVERIFY2(screen.contains(window.frameGeometry()), qPrintable(say()));
+    for (QAbstractButton *key : keyboard->findChildren<QAbstractButton *>()) {
+        const int caption = (key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text()))
+                            + (key->icon().isNull() ? 0 : key->iconSize().width());
+        QVERIFY2(key->isVisible() && key->width() >= caption
+                     && screen.contains(QRect(key->mapToGlobal(QPoint(0, 0)), key->size())),
+                 qPrintable(QStringLiteral("\"%1\" %2 px wide at %3: ").arg(key->text()).arg(key->width())
+                                .arg(key->mapToGlobal(QPoint(0, 0)).x()) + say()));
+    }
+
+    // Hidden, the keyboard gives its room back.
+    dock->setVisible(false);
+    QCoreApplication::processEvents();
+    window.layout()->activate();
+    QCOMPARE(window.minimumSize(), least);
+    QCOMPARE(window.size(), opened);
 }
 
 void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
