@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -104,7 +105,7 @@ void TestZAVStatusBar::labelsHideWhileEmpty()
 {
     std::unique_ptr<ZAVStatusBar> bar(ZAVStatusBar::createLabels(false, QString()));
     bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(bar.get(), ZavTest::hangBoundMs()));
     auto *session = bar->findChild<ZAVLabel *>(QStringLiteral("SessionLabel"));
     QVERIFY(session->isHidden());
     auto *holding = bar->findChild<ZAVLabel *>(QStringLiteral("HoldingLabel"));
@@ -153,7 +154,7 @@ void TestZAVStatusBar::messageReadsWhole()
     // A window a little wider than its labels need (as the session's first window of 853 pixels
     // with its labels on the picture run's screen).
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.layout()->activate();
     const int width = qMax(window.minimumSizeHint().width(), window.sizeHint().width()) + 120;
     window.resize(width, 533);
@@ -236,7 +237,7 @@ void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
     for (const auto &text : texts)
         bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.layout()->activate();
     QVERIFY2(bar->minimumSizeHint().width() <= 780 && window.minimumSizeHint().width() <= 780,
              qPrintable(QStringLiteral("least widths: bar %1 px, window %2 px")
@@ -272,7 +273,7 @@ void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
         // The tool tip the user asks for with the mouse.
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(label, &help);
-        QTRY_COMPARE(QToolTip::text(), label->text());
+        ZAV_TRY_COMPARE(QToolTip::text(), label->text());
         QToolTip::hideText();
     }
     QCOMPARE(shortened > 0, !room);
