@@ -256,9 +256,31 @@ done <<<"$entries"
 # one package to a file of another is judged as the link); and for a link that goes through
 # /etc/alternatives, which no package owns, the file the alternative chose. Each of them also
 # with or without /usr (merged /usr).
+#
+# A compiler reached through the compiler cache's links (Debian's /usr/lib/ccache/c++ and the like,
+# which ccache's install script makes and no package owns; configure records one as the compiler
+# when that folder comes first in the search path) is judged by the compiler that ccache runs for
+# it: the first program of the link's name in the search path that does not lead to ccache itself.
+behind_cache() {
+  local name dir candidate IFS=:
+  name=$(basename -- "$1")
+  for dir in $PATH:$SEARCH; do
+    candidate=$dir/$name
+    [ -n "$dir" ] && [ -f "$candidate" ] && [ -x "$candidate" ] || continue
+    [ "$(basename -- "$(realpath -- "$candidate")")" = ccache ] && continue
+    printf '%s\n' "$candidate"
+    return 0
+  done
+  return 1
+}
 resolved=$(
   while IFS=$'\t' read -r name path; do
     [ -n "$name" ] || continue
+    shown=$path
+    if [ -L "$path" ] && [ "$(basename -- "$path")" != ccache ] &&
+      [ "$(basename -- "$(realpath -m -- "$path")")" = ccache ]; then
+      path=$(behind_cache "$path") || path=$shown
+    fi
     folded=$(realpath -m -- "$(dirname -- "$path")")/$(basename -- "$path")
     chosen="" step=$path
     for _ in 1 2 3 4 5 6 7 8; do
@@ -270,7 +292,7 @@ resolved=$(
       fi
       step=$target
     done
-    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$path" "$folded" "$chosen"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$shown" "$path" "$folded" "$chosen"
   done < <(sort -u <<<"$files"))
 
 forms='

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include "testsupport.h"
 
 using namespace MapTest;
 
@@ -85,7 +86,7 @@ Cartolo *TestCartolo::shownMap(const QString &attributes, const QString &childre
         return nullptr;
     mMap->resize(402, 330);
     mMap->show();
-    if (!QTest::qWaitForWindowExposed(mMap.get()))
+    if (!QTest::qWaitForWindowExposed(mMap.get(), ZavTest::hangBoundMs()))
         return nullptr;
     return mMap.get();
 }
@@ -139,7 +140,7 @@ void TestCartolo::attributes()
                  labelTemplate.isEmpty() ? QString() : QStringLiteral("http://l/5"));
     map->resize(300, 300);
     map->show();
-    QVERIFY(QTest::qWaitForWindowExposed(map.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(map.get(), ZavTest::hangBoundMs()));
     QCOMPARE(map->toolButton(QStringLiteral("pin"))->isVisible(), pin);
     QCOMPARE(map->toolButton(QStringLiteral("labels"))->isVisible(), labels);
     QCOMPARE(map->toolButton(QStringLiteral("lines"))->isChecked(), true);
@@ -253,7 +254,7 @@ void TestCartolo::startViewOnceAndPlacement()
     item->setCenterAndZoom(QGeoCoordinate(10, 10), 4);
     map->hide();
     map->show();
-    QVERIFY(QTest::qWaitForWindowExposed(map));
+    QVERIFY(QTest::qWaitForWindowExposed(map, ZavTest::hangBoundMs()));
     QCOMPARE(item->zoomLevel(), 4);
 
     const QRect g = map->view()->geometry();
@@ -263,7 +264,7 @@ void TestCartolo::startViewOnceAndPlacement()
     QCOMPARE(map->attributionPosition().x(), 5.0);
     QVERIFY(map->attributionPosition().y() > g.height() - 2 - 40);
     map->resize(600, 500);
-    QTRY_COMPARE(map->scaleBar()->pos(), QPointF(map->view()->width() - 2 - 110, map->view()->height() - 2 - 20));
+    ZAV_TRY_COMPARE(map->scaleBar()->pos(), QPointF(map->view()->width() - 2 - 110, map->view()->height() - 2 - 20));
     QCOMPARE(item->size(), QSizeF(map->view()->width() - 2, map->view()->height() - 2));
 }
 
@@ -497,7 +498,7 @@ void TestCartolo::drawAndFindModes()
     QVERIFY(item->findCoordinateMode());
     QPointer<GeoMapObject> line(drawn);
     map->toolButton(QStringLiteral("eraser"))->click();
-    QTRY_VERIFY(line.isNull());
+    ZAV_TRY_VERIFY(line.isNull());
     QVERIFY(item->mapObjects().isEmpty());
 }
 
@@ -575,7 +576,7 @@ void TestCartolo::selectionBeforeAndAfterFirstShow()
     mMap = std::move(map);
     mMap->resize(300, 300);
     mMap->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mMap.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mMap.get(), ZavTest::hangBoundMs()));
     // After the first show a selection centres on the last object selected.
     mMap->slotSelectionItem(QStringLiteral("a#SEP#b"), true);
     QVERIFY(qAbs(item->center().latitude() - 30) < 1e-9);
@@ -644,7 +645,7 @@ void TestCartolo::clearingForgetsObjects()
     QVERIFY(line->path().isEmpty());
     QVERIFY(!item->findMarker(QStringLiteral("p")));
     // The found marker went with the markers; the next click makes a new one.
-    QTRY_VERIFY(!item->foundMarker());
+    ZAV_TRY_VERIFY(!item->foundMarker());
     mouse(QEvent::MouseButtonPress, QPoint(60, 50), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, QPoint(60, 50), Qt::LeftButton, Qt::NoButton);
     QVERIFY(item->foundMarker());

@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace MapTest;
 
@@ -129,7 +130,7 @@ void TestMapOverlays::burstGivesOneRequest()
     const QGeoRectangle box(QGeoCoordinate(51, 7), QGeoCoordinate(50, 8));
     for (int i = 0; i < 5; ++i)
         labels.slotDownloadImage(box, QSizeF(40 + i, 30));
-    QVERIFY(arrived.wait());
+    QVERIFY(arrived.wait(ZavTest::hangBoundMs()));
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(server.requestLines().size(), 1);
     QVERIFY(server.requestLines().first().contains(QStringLiteral("w=44&h=30")));
@@ -168,11 +169,11 @@ void TestMapOverlays::badAnswersKeepPicture()
     QSignalSpy arrived(&labels, &MapLabelLayer::signalNewImage);
     labels.setUrl(server.baseUrl() + QStringLiteral("/good?%1"));
     labels.slotStartDownload();
-    QVERIFY(arrived.wait());
+    QVERIFY(arrived.wait(ZavTest::hangBoundMs()));
     labels.slotPan(3, 4);
     labels.setUrl(server.baseUrl() + QStringLiteral("/bad?%1"));
     labels.slotStartDownload();
-    QTRY_COMPARE(log.count(logged), 1);
+    ZAV_TRY_COMPARE(log.count(logged), 1);
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(labels.image().pixelColor(5, 5), QColor(Qt::red));
     QCOMPARE(labels.offset(), QPointF(-3, -4));
@@ -190,8 +191,8 @@ void TestMapOverlays::olderAnswerNeverWins()
     labels.slotStartDownload();
     labels.setUrl(server.baseUrl() + QStringLiteral("/new?%1"));
     labels.slotStartDownload();
-    QVERIFY(arrived.wait());
-    QTRY_COMPARE(log.count(QStringLiteral("Label picture of an older view dropped")), 1);
+    QVERIFY(arrived.wait(ZavTest::hangBoundMs()));
+    ZAV_TRY_COMPARE(log.count(QStringLiteral("Label picture of an older view dropped")), 1);
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(labels.image().pixelColor(5, 5), QColor(Qt::blue));
 }
@@ -208,7 +209,7 @@ void TestMapOverlays::panAndVisibility()
     labels.setUrl(server.baseUrl() + QStringLiteral("/l?%1"));
     QSignalSpy arrived(&labels, &MapLabelLayer::signalNewImage);
     labels.slotStartDownload();
-    QVERIFY(arrived.wait());
+    QVERIFY(arrived.wait(ZavTest::hangBoundMs()));
     QCOMPARE(labels.offset(), QPointF(0, 0));
     // Dragging moves the old picture with the map.
     labels.slotPan(-10, -5);
@@ -228,7 +229,7 @@ void TestMapOverlays::panAndVisibility()
 
     // A new picture starts again at the corner.
     labels.slotStartDownload();
-    QVERIFY(arrived.wait());
+    QVERIFY(arrived.wait(ZavTest::hangBoundMs()));
     QCOMPARE(labels.offset(), QPointF(0, 0));
 }
 

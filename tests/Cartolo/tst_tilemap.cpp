@@ -11,6 +11,7 @@
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace MapTest;
 
@@ -247,7 +248,7 @@ void TestTileMap::tilesFromServer()
     map.setZoomLevel(1);
     map.setCenter(QGeoCoordinate(0, 0));
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/tiles/{z}/{x}/{y}.png"));
-    QTRY_COMPARE(map.cachedTileCount(), 4);
+    ZAV_TRY_COMPARE(map.cachedTileCount(), 4);
     QCOMPARE(map.pendingTileCount(), 0);
     const QImage image = render(&map);
     QVERIFY(near(image.pixelColor(128, 128), Qt::red));
@@ -263,7 +264,7 @@ void TestTileMap::tilesFromServer()
     const QImage moved = render(&map);
     QVERIFY(near(moved.pixelColor(0, 10), Qt::red));
     QVERIFY(near(moved.pixelColor(200, 10), Qt::green));
-    QTRY_COMPARE(map.pendingTileCount(), 0);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(server.requestLines().filter(QStringLiteral("/tiles/1/0/0.png")).size(), 1);
 }
 
@@ -281,8 +282,8 @@ void TestTileMap::missingTileAskedAgain()
     map.setCenter(QGeoCoordinate(0, 0));
     const QImage empty = render(&map);
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/t/{z}/{x}/{y}.png"));
-    QTRY_COMPARE(server.requestLines().size(), 4);
-    QTRY_COMPARE(map.pendingTileCount(), 0);
+    ZAV_TRY_COMPARE(server.requestLines().size(), 4);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(map.cachedTileCount(), 2);
     const QImage image = render(&map);
     QVERIFY(near(image.pixelColor(128, 128), Qt::red));
@@ -292,8 +293,8 @@ void TestTileMap::missingTileAskedAgain()
     // The next change of view asks for the two missing tiles again, not for the others.
     server.setAnswer(QStringLiteral("/t/1/1/1.png"), 200, solidPng(Qt::yellow));
     map.pan(1, 0);
-    QTRY_COMPARE(map.cachedTileCount(), 3);
-    QTRY_COMPARE(map.pendingTileCount(), 0);
+    ZAV_TRY_COMPARE(map.cachedTileCount(), 3);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(server.requestLines().filter(QStringLiteral("/t/1/1/1.png")).size(), 2);
     QCOMPARE(server.requestLines().filter(QStringLiteral("/t/1/1/0.png")).size(), 2);
     QCOMPARE(server.requestLines().filter(QStringLiteral("/t/1/0/0.png")).size(), 1);
@@ -348,10 +349,10 @@ void TestTileMap::tilesLeavingViewAborted()
     map.setZoomLevel(1);
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/slow/{z}/{x}/{y}.png"));
     QCOMPARE(map.pendingTileCount(), 4);
-    QTRY_COMPARE(server.requestLines().size(), 4);
+    ZAV_TRY_COMPARE(server.requestLines().size(), 4);
     // At zoom 10 none of the four is visible: their requests go, the new ones end with 404.
     map.setZoomLevel(10);
-    QTRY_COMPARE(map.pendingTileCount(), 0);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(map.cachedTileCount(), 0);
 }
 
@@ -370,7 +371,7 @@ void TestTileMap::cacheBound()
     map.setCenter(QGeoCoordinate(0, 0));
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/c/{z}/{x}/{y}.png"));
     QCOMPARE(map.pendingTileCount(), 32 * 18);
-    QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 60000);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(server.requestLines().size(), 32 * 18);
     QCOMPARE(map.cachedTileCount(), int(TileMap::TileCacheCapacity));
 }
@@ -414,7 +415,7 @@ void TestTileMap::tileSizeBounds()
     map.setCenter(QGeoCoordinate(0, 0));
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/b/{z}/{x}/{y}.png"));
     QCOMPARE(map.pendingTileCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 20000);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(map.cachedTileCount(), bytes > 0 ? 1 : 0);
     QCOMPARE(map.cachedTileBytes(), bytes);
     if (bytes > 0) {
@@ -446,7 +447,7 @@ void TestTileMap::cacheBoundInBytes()
     map.setCenter(QGeoCoordinate(0, 0));
     map.setTileUrlTemplate(server.baseUrl() + QStringLiteral("/d/{z}/{x}/{y}.png"));
     QCOMPARE(map.pendingTileCount(), 32 * 16);
-    QTRY_COMPARE_WITH_TIMEOUT(map.pendingTileCount(), 0, 60000);
+    ZAV_TRY_COMPARE(map.pendingTileCount(), 0);
     QCOMPARE(map.cachedTileCount(), int(TileMap::TileCacheCapacity / 2));
     QCOMPARE(map.cachedTileBytes(), TileMap::TileCacheBytes);
 }

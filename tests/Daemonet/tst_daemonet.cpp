@@ -116,7 +116,7 @@ void tst_Daemonet::execStartsAndSigtermStops()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(DAEMONET_BINARY), arguments({QStringLiteral("-e")}));
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("servicestart|1")));
     // One instance, asked for its flags before it was started.
     QCOMPARE(events(), (QStringList{"createInstance|K1", QStringLiteral("serviceflags|%1").arg(flags), "servicestart|1"}));
 
@@ -170,7 +170,7 @@ void tst_Daemonet::logsInAUsersProfileAreThatUsers()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(DAEMONET_BINARY), list);
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("servicestart|1")));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
@@ -204,8 +204,8 @@ void tst_Daemonet::missingPluginKeepsRunning()
     // Still running: it answers on the control socket of the loader's own name.
     const QString unit = ServiceUnit::unitName(QStringLiteral("Zav Service Loader"));
     QString error;
-    QTRY_COMPARE_WITH_TIMEOUT(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000, QString(), daemonetFolder()),
-                              QStringLiteral("controls stop"), 30000);
+    ZAV_TRY_COMPARE(ServiceControl::request(unit, QStringLiteral("controls"), &error, 1000, QString(), daemonetFolder()),
+                    QStringLiteral("controls stop"));
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
@@ -281,7 +281,7 @@ void tst_Daemonet::globalPathFolderJoinsTheSearchPath()
     process.start(QStringLiteral(DAEMONET_BINARY),
                   arguments({QStringLiteral("-e"), QStringLiteral("-GlobalPath=/opt/zav global/bin/global.xml")}));
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("servicestart|1")));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
@@ -297,13 +297,12 @@ void tst_Daemonet::registeredServiceRunsThePlugin()
     QVERIFY2(controller.install(QStringLiteral(DAEMONET_BINARY), arguments(), QString(), QString()),
              qPrintable(controller.lastError()));
     QVERIFY2(controller.start(), qPrintable(controller.lastError()));
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("servicestart|1")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("servicestart|1")));
     QVERIFY(controller.isRunning());
     QVERIFY2(controller.stop(), qPrintable(controller.lastError()));
     QVERIFY(!controller.isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(events(), (QStringList{"createInstance|K1", "serviceflags|1", "servicestart|1",
-                                                     "servicestop|1", "servicedeleted"}),
-                              30000);
+    ZAV_TRY_COMPARE(events(), (QStringList{"createInstance|K1", "serviceflags|1", "servicestart|1",
+                                           "servicestop|1", "servicedeleted"}));
 }
 
 QTEST_GUILESS_MAIN(tst_Daemonet)

@@ -10,6 +10,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace QtCharts;
 
@@ -94,7 +95,7 @@ void TestChartGraphicsView::pinchZooms()
     QFETCH(bool, rotationChanged);
     QFETCH(bool, zooms);
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     QSignalSpy zoomed(line.view.chart(), &ZoomChart::signalChartZoomed);
 
     QPinchGesture pinch;
@@ -131,7 +132,7 @@ void TestChartGraphicsView::zoomSlotsReportZoom()
 void TestChartGraphicsView::rubberBand()
 {
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     QSignalSpy zoomed(line.view.chart(), &ZoomChart::signalChartZoomed);
     const QPoint start = line.plotCentre() - QPoint(40, 30);
     const QPoint end = line.plotCentre() + QPoint(40, 30);
@@ -156,7 +157,7 @@ void TestChartGraphicsView::rubberBand()
 void TestChartGraphicsView::rubberBandOnlyInPlotArea()
 {
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     QSignalSpy zoomed(line.view.chart(), &ZoomChart::signalChartZoomed);
     QSignalSpy pressed(line.series, &QXYSeries::pressed);
     const QPoint outside(2, 2);
@@ -177,7 +178,7 @@ void TestChartGraphicsView::rubberBandOnlyInPlotArea()
 void TestChartGraphicsView::rubberBandCancelledByRightButton()
 {
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     QSignalSpy zoomed(line.view.chart(), &ZoomChart::signalChartZoomed);
     const QPoint start = line.plotCentre() - QPoint(40, 30);
     QTest::mousePress(line.view.viewport(), Qt::LeftButton, Qt::NoModifier, start);
@@ -217,7 +218,7 @@ void TestChartGraphicsView::keys()
     QFETCH(int, xShift);
     QFETCH(int, yShift);
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     QSignalSpy zoomed(line.view.chart(), &ZoomChart::signalChartZoomed);
     QSignalSpy rebuilt(&line.view, &ChartGraphicsView::signalCreateAxesAndResize);
     const QString text = key == Qt::Key_Plus ? QStringLiteral("+") : key == Qt::Key_Minus ? QStringLiteral("-") : QString();
@@ -238,7 +239,7 @@ void TestChartGraphicsView::keys()
 void TestChartGraphicsView::callouts()
 {
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     line.view.setUpCallout(true);
     QVERIFY(line.view.hasMouseTracking());
 
@@ -266,7 +267,7 @@ void TestChartGraphicsView::callouts()
     QPointer<Callout> pinned(first);
     const QPoint onBalloon = line.view.mapFromScene(first->mapToScene(first->boundingRect().center()));
     QTest::mouseClick(line.view.viewport(), Qt::LeftButton, Qt::NoModifier, onBalloon);
-    QTRY_VERIFY(pinned.isNull());
+    ZAV_TRY_VERIFY(pinned.isNull());
     QCOMPARE(line.view.callouts(), QList<Callout *>{second});
 
     // Switching balloons off drops every one and stops following the series.
@@ -301,7 +302,7 @@ void TestChartGraphicsView::calloutPointer()
 void TestChartGraphicsView::renderSmoke()
 {
     LineView line;
-    QVERIFY(QTest::qWaitForWindowExposed(&line.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&line.view, ZavTest::hangBoundMs()));
     line.view.setUpCallout(true);
     emit line.series->hovered(QPointF(5, 5), true);
     QImage image(line.view.size(), QImage::Format_ARGB32);

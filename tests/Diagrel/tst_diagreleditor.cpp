@@ -20,6 +20,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace QtCharts;
 
@@ -334,7 +335,7 @@ void TestDiagrelEditor::closeEditor()
     QCOMPARE(answer.shown, modified ? 1 : 0);
     // The panel took the chart back and lets the editor go later.
     QCOMPARE(setup.chart->parentWidget(), setup.panel);
-    QTRY_VERIFY(setup.editor.isNull());
+    ZAV_TRY_VERIFY(setup.editor.isNull());
 }
 
 void TestDiagrelEditor::realCloseBoxOnLivingEditor()
@@ -366,7 +367,7 @@ void TestDiagrelEditor::realCloseBoxOnLivingEditor()
     });
     loop.exec();
     QCOMPARE(setup.log, (QStringList{"remove E", "close C", "save USER"}));
-    QTRY_VERIFY(setup.editor.isNull());
+    ZAV_TRY_VERIFY(setup.editor.isNull());
 }
 
 void TestDiagrelEditor::placeholderTitle_data()

@@ -18,6 +18,7 @@
 #include <QtCharts/QPercentBarSeries>
 #include <QtCharts/QStackedBarSeries>
 #include <QtTest>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -305,7 +306,7 @@ void TestZAVAbstractSeries::burstOfChangesGivesOneUpdate()
     QSignalSpy updates(series, &ZAVAbstractSeries::signalCreateAxesAndResize);
     for (int i = 0; i < 1000; ++i)
         screen.setCellText(i % 2, 1, QString::number(i));
-    QVERIFY(updates.wait());
+    QVERIFY(updates.wait(ZavTest::hangBoundMs()));
     QCOMPARE(updates.count(), 1);
     QCOMPARE(updates.first().first().value<ZAVAbstractSeries *>(), series);
     QCoreApplication::processEvents();
@@ -342,7 +343,7 @@ void TestZAVAbstractSeries::rowsAndColumnsChanged()
         QVERIFY(model->insertColumns(model->columnCount(), 1));
     else
         QVERIFY(model->removeColumns(model->columnCount() - 1, 1));
-    QVERIFY(updates.wait());
+    QVERIFY(updates.wait(ZavTest::hangBoundMs()));
     QCOMPARE(updates.count(), 1);
     QCOMPARE(series->getProxyModel()->rowCount(), rows);
 }
@@ -360,7 +361,7 @@ void TestZAVAbstractSeries::destroyedWithPendingUpdate()
     delete series;
     // The chart no longer shows it, and the pending update never runs.
     QCOMPARE(chart->getChart()->series().size(), 0);
-    QTRY_VERIFY(kit.isNull());
+    ZAV_TRY_VERIFY(kit.isNull());
     screen.setCellText(0, 1, QStringLiteral("5"));
     QCoreApplication::processEvents();
 }

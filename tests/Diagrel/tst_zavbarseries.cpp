@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -141,7 +142,7 @@ void TestZAVBarSeries::stackedInPlace()
     QCOMPARE(int(stacked->type()), int(QAbstractSeries::SeriesTypeStackedBar));
     QCOMPARE(chart->getChart()->series(), QList<QAbstractSeries *>{stacked});
     QCOMPARE(qobject_cast<QAbstractBarSeries *>(stacked)->count(), 2);
-    QTRY_VERIFY(old.isNull());
+    ZAV_TRY_VERIFY(old.isNull());
 }
 
 void TestZAVBarSeries::valueSections_data()

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -351,7 +352,7 @@ void TestZAVDiagrel::removeSeries()
     chart->removeSeries(s1);
     QCOMPARE(chart->getSeriesComboBox()->count(), 2);
     QCOMPARE(chart->indexSeries().value(1), s2);
-    QTRY_VERIFY(s1.isNull());
+    ZAV_TRY_VERIFY(s1.isNull());
 
     // A series that is not listed removes nothing.
     ZAVXYSeries stranger;
@@ -536,7 +537,7 @@ void TestZAVDiagrel::categoryLabelsWholeAtThePreferredWidth()
     QWidget *window = chart->window();
     window->resize(window->sizeHint().expandedTo(chart->sizeHint() + QSize(40, 40)));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     auto shortened = [chart] {
         QStringList texts;
         for (QGraphicsItem *item : chart->getChartView()->scene()->items()) {
@@ -546,7 +547,7 @@ void TestZAVDiagrel::categoryLabelsWholeAtThePreferredWidth()
         }
         return texts;
     };
-    QTRY_VERIFY2(chart->width() == chart->sizeHint().width() && shortened().isEmpty(),
+    ZAV_TRY_VERIFY2(chart->width() == chart->sizeHint().width() && shortened().isEmpty(),
                  qPrintable(QStringLiteral("%1 wide: ").arg(chart->width()) + shortened().join(QLatin1Char(' '))));
 }
 
@@ -608,20 +609,20 @@ void TestZAVDiagrel::categoryLabelsWholeAfterASort()
     chart->setFixedSize(chart->sizeHint());
     window->resize(window->sizeHint().expandedTo(chart->sizeHint() + QSize(40, 40)));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY2(shortenedTexts(chart).isEmpty(), qPrintable(shortenedTexts(chart).join(QLatin1Char(' '))));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY2(shortenedTexts(chart).isEmpty(), qPrintable(shortenedTexts(chart).join(QLatin1Char(' '))));
 
     screen.table->getProxyModel()->sort(1, Qt::DescendingOrder);
     QStringList descending = articles;
     std::reverse(descending.begin(), descending.end());
-    QTRY_VERIFY_WITH_TIMEOUT(bottomCategories(chart) && bottomCategories(chart)->categories() == descending, 30000);
+    ZAV_TRY_VERIFY(bottomCategories(chart) && bottomCategories(chart)->categories() == descending);
     if (roomForTheTexts) {
         // Room for a dozen article numbers across, beside the value axis.
         const QFontMetrics metrics(bottomCategories(chart)->labelsFont());
         chart->setFixedSize(13 * (metrics.horizontalAdvance(QStringLiteral("A-1012")) + 20) + 300, chart->height());
         window->resize(chart->size() + QSize(40, 40));
     }
-    QTRY_VERIFY2(bottomCategories(chart)->labelsAngle() == angle && shortenedTexts(chart).isEmpty(),
+    ZAV_TRY_VERIFY2(bottomCategories(chart)->labelsAngle() == angle && shortenedTexts(chart).isEmpty(),
                  qPrintable(QStringLiteral("%1 wide, angle %2: ").arg(chart->width()).arg(bottomCategories(chart)->labelsAngle())
                             + shortenedTexts(chart).join(QLatin1Char(' '))));
 }
@@ -670,7 +671,7 @@ void TestZAVDiagrel::wholeTicksForWholeNumbers()
     QWidget *window = chart->window();
     window->resize(640, 480);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     QStringList expected;
     for (int tick = 0; tick < axis->tickCount(); ++tick)
         expected << QString::number(qRound(axis->min() + tick * step));
@@ -683,7 +684,7 @@ void TestZAVDiagrel::wholeTicksForWholeNumbers()
         }
         return texts;
     };
-    QTRY_VERIFY2(std::all_of(expected.begin(), expected.end(), [&](const QString &tick) { return drawn().contains(tick); }),
+    ZAV_TRY_VERIFY2(std::all_of(expected.begin(), expected.end(), [&](const QString &tick) { return drawn().contains(tick); }),
                  qPrintable(expected.join(QLatin1Char(' ')) + QStringLiteral(" among ") + drawn().join(QLatin1Char(' '))));
 }
 

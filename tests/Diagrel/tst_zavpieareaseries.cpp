@@ -11,6 +11,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtTest>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -171,7 +172,7 @@ void TestZAVPieAreaSeries::labelsAfterTableEdit()
     QSignalSpy updates(series, &ZAVAbstractSeries::signalCreateAxesAndResize);
     screen.setCellText(0, 1, QStringLiteral("Norden"));
     screen.setCellText(0, 2, QStringLiteral("50"));
-    QVERIFY(updates.wait());
+    QVERIFY(updates.wait(ZavTest::hangBoundMs()));
     auto *shown = qobject_cast<QPieSeries *>(series->getSeries());
     QCOMPARE(labelsOf(shown).first(), QStringLiteral("Norden : 50"));
     QCOMPARE(shown->slices().first()->value(), 50.0);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -248,7 +249,7 @@ void TestZAVXYSeries::valuesAfterTableEdit()
     series->setUpdateDelay(1);
     QSignalSpy updates(series, &ZAVAbstractSeries::signalCreateAxesAndResize);
     screen.setCellText(1, 3, QStringLiteral("40"));
-    QVERIFY(updates.wait());
+    QVERIFY(updates.wait(ZavTest::hangBoundMs()));
     QCOMPARE(ChartTest::pointsOf(series->getSeries()), (QList<QPointF>{{1, 3}, {2, 40}}));
     // The axes were built again over the new values.
     QVERIFY(chart->getRecordedYRange().first >= 40);
@@ -267,7 +268,7 @@ void TestZAVXYSeries::valuesAfterTableEdit()
     // X turning into texts brings the companion into the chart in place of the kit series.
     screen.setCellText(0, 2, QStringLiteral("0"));
     screen.setCellText(1, 2, QStringLiteral("0"));
-    QVERIFY(updates.wait());
+    QVERIFY(updates.wait(ZavTest::hangBoundMs()));
     QVERIFY(series->getCompanionSeries());
     QCOMPARE(chart->getChart()->series(), (QList<QAbstractSeries *>{series->getSeries()}));
     QCOMPARE(ChartTest::pointsOf(series->getSeries()), (QList<QPointF>{{0, 3}, {1, 40}}));
@@ -378,7 +379,7 @@ void TestZAVXYSeries::kindChangedInsideChart()
     QCOMPARE(scatter->name(), QStringLiteral("Q"));
     QCOMPARE(scatter->points(), (QList<QPointF>{{1, 3}, {2, 4}}));
     QCOMPARE(chart->getChart()->series(), (QList<QAbstractSeries *>{scatter}));
-    QTRY_VERIFY(old.isNull());
+    ZAV_TRY_VERIFY(old.isNull());
 
     // A kind outside the XY kinds keeps the kit series.
     series->setSeriesType(ZAVAbstractSeries::PieSeries);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -174,7 +175,7 @@ void TestAbstractGadrelObject::queuedMessagesFromAnOwnThread()
     QObject::connect(&worker, &DeviceWorker::signalMessage, &element, &AbstractGadrelObject::slotMessage);
     QSignalSpy delivered(&worker, &DeviceWorker::signalMessage);
     QVERIFY(QMetaObject::invokeMethod(&worker, "slotMessageFor", Q_ARG(int, 2), Q_ARG(QString, QStringLiteral("Karte?"))));
-    QTRY_COMPARE(boxes.boxes.size(), 1);
+    ZAV_TRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.at(0).endsWith(QStringLiteral("|Karte?")));
     worker.stopOwnThread();
 }
@@ -282,7 +283,7 @@ void TestAbstractGadrelObject::completionsRelayed()
     QObject::connect(&worker, &DeviceWorker::signalGadrelLogFile, &element, &AbstractGadrelObject::writeFileToLog);
     QSignalSpy done(&element, &AbstractGadrelObject::signalTaskCompleted);
     QVERIFY(QMetaObject::invokeMethod(&worker, "slotEcho", Q_ARG(QString, QStringLiteral("cam1"))));
-    QVERIFY(done.wait());
+    QVERIFY(done.wait(ZavTest::hangBoundMs()));
     QCOMPARE(done.at(0).at(0).toString(), QStringLiteral("cam1"));
     worker.stopOwnThread();
 }

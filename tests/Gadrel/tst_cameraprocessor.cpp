@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -202,7 +203,7 @@ void TestCameraProcessor::loopWithoutWaitingStepsLetsAStopThrough()
     cp.slotLoop();
     // One pass inside the call, the next ones from the event loop.
     QCOMPARE(progress.count(), 2);
-    QTRY_VERIFY(progress.count() >= 6);
+    ZAV_TRY_VERIFY(progress.count() >= 6);
     QCOMPARE(finished.count(), 0);
     cp.slotStopProcessing(QStringLiteral("enough"));
     QCOMPARE(finished.count(), 1);

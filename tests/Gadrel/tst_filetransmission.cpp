@@ -465,8 +465,8 @@ void TestFileTransmission::targetsWithAndWithoutClosingSlash()
     const FileTransmissionWorkerParam param = paramFor(mServer->port, path, QStringLiteral("FILETRANSMISSION-P"));
     worker.slotCreateTempPath(param);
     worker.slotUploadWait(param, "payload", QStringLiteral("a.bin"), false);
-    QTRY_VERIFY2_WITH_TIMEOUT(ZavTest::readFile(mServer->root.filePath(expected)) == "payload",
-                              qPrintable(lines.join(QLatin1Char('\n'))), ZavTest::kHangBoundMs);
+    ZAV_TRY_VERIFY2(ZavTest::readFile(mServer->root.filePath(expected)) == "payload",
+                    qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 void TestFileTransmission::withoutHost()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -301,7 +302,7 @@ void TestGadrelObjectInterface::ownThreadAndGuiThreadWorkers()
         GadrelObjectInterface::requestDeviceWorker(QStringLiteral("ThreadedEcho"), QStringLiteral("T1"), &other, {}));
     QVERIFY(threaded && threaded->ownThread());
     QVERIFY(other.call(threaded, "slotEcho", Q_ARG(QString, QStringLiteral("queued"))));
-    QVERIFY(otherDone.wait());
+    QVERIFY(otherDone.wait(ZavTest::hangBoundMs()));
     QCOMPARE(otherDone.at(0).at(0).toString(), QStringLiteral("queued"));
     QCOMPARE(threaded->ranIn, threaded->ownThread());
     QVERIFY(threaded->ranIn != QThread::currentThread());

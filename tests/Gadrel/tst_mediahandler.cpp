@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <opencv2/videoio.hpp>
+#include "testsupport.h"
 
 using GadrelTest::DeviceScreen;
 
@@ -183,7 +184,7 @@ private slots:
         QMetaObject::invokeMethod(&worker, "slotCurrentPosition", Qt::QueuedConnection, Q_ARG(int, position));
         QMetaObject::invokeMethod(&worker, "slotCaptureSimpleImage", Qt::QueuedConnection,
                                   Q_ARG(MediaHandleWorkerParam, p), Q_ARG(int, mode));
-        QTRY_COMPARE(got.completions, QStringList{QStringLiteral("2")});
+        ZAV_TRY_COMPARE(got.completions, QStringList{QStringLiteral("2")});
         QCOMPARE(got.pictures.size(), 1);
         QCOMPARE(got.pictures.first().size(), QSize(64, 48));
         QCOMPARE(got.zip, zip);
@@ -200,7 +201,7 @@ private slots:
         p.fps = 200.0f;
         // Live view from a camera that ends after five frames: then the camera error, once.
         QMetaObject::invokeMethod(&worker, "slotStartLiveBroadcast", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.messages, QStringList{QStringLiteral("8|Error: Camera accessed not successfully!")});
+        ZAV_TRY_COMPARE(got.messages, QStringList{QStringLiteral("8|Error: Camera accessed not successfully!")});
         QCOMPARE(got.live, 5);
         QVERIFY(got.lines.contains(QStringLiteral("1|slotProcessFrame | Camera accessed not successfully!")));
         QCOMPARE(activeTimers(&worker), 0);
@@ -208,20 +209,20 @@ private slots:
         // Playback of the whole file, then the playback error.
         got.messages.clear();
         QMetaObject::invokeMethod(&worker, "slotStartVideoPlayback", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.messages, QStringList{QStringLiteral("8|Error: Playback video is empty!")});
+        ZAV_TRY_COMPARE(got.messages, QStringList{QStringLiteral("8|Error: Playback video is empty!")});
         QCOMPARE(got.playback, 5);
         QCOMPARE(activeTimers(&worker), 0);
 
         // Frame stepping: the count, a frame, and a file that does not open.
         QMetaObject::invokeMethod(&worker, "slotInitVideoFreeze", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.counts, QList<int>{5});
+        ZAV_TRY_COMPARE(got.counts, QList<int>{5});
         QMetaObject::invokeMethod(&worker, "slotGoToFrame", Qt::QueuedConnection, Q_ARG(int, 3), Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.freeze.size(), 1);
+        ZAV_TRY_COMPARE(got.freeze.size(), 1);
         QCOMPARE(got.freeze.first().size(), QSize(64, 48));
         MediaHandleWorkerParam missing = p;
         missing.videoPlaybackFilePath = QDir(folder.path()).filePath(QStringLiteral("none.avi"));
         QMetaObject::invokeMethod(&worker, "slotInitVideoFreeze", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, missing));
-        QTRY_COMPARE(got.counts, QList<int>({5, 0}));
+        ZAV_TRY_COMPARE(got.counts, QList<int>({5, 0}));
         QMetaObject::invokeMethod(&worker, "slotGoToFrame", Qt::QueuedConnection, Q_ARG(int, 1), Q_ARG(MediaHandleWorkerParam, p));
         QMetaObject::invokeMethod(&worker, "slotCloseAll", Qt::BlockingQueuedConnection);
         QCOMPARE(got.freeze.size(), 1);
@@ -257,7 +258,7 @@ private slots:
         MediaHandleWorkerParam p = param(QStringLiteral("1"));
         p.fps = fps;
         QMetaObject::invokeMethod(&worker, "slotRunBenchmark", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.messages.size(), 1);
+        ZAV_TRY_COMPARE(got.messages.size(), 1);
         QVERIFY(got.messages.first().startsWith(QStringLiteral("1|Max possible frames per second: ")));
         QCOMPARE(got.live, 50);
         const int info = got.lines.indexOf(QRegularExpression(QStringLiteral("^3\\|calculateMaxFPS \\| Max possible frames per second: .*")));
@@ -279,7 +280,7 @@ private slots:
         p.fps = 200.0f;
         p.videoCaptureFilePath = QDir(folder.path()).filePath(QStringLiteral("missing/rec.avi"));
         QMetaObject::invokeMethod(&worker, "slotStartRecord", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_COMPARE(got.messages.count(QStringLiteral("8|Error: Camera accessed not successfully!")), 1);
+        ZAV_TRY_COMPARE(got.messages.count(QStringLiteral("8|Error: Camera accessed not successfully!")), 1);
         QCOMPARE(got.messages.count(QStringLiteral("8|Error: VideoWriter not accessed successfully!")), 1);
         QCOMPARE(got.live, 5);
         QMetaObject::invokeMethod(&worker, "slotStopRecord", Qt::BlockingQueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
@@ -289,7 +290,7 @@ private slots:
         got.live = 0;
         p.videoCaptureFilePath = QDir(folder.path()).filePath(QStringLiteral("rec.avi"));
         QMetaObject::invokeMethod(&worker, "slotStartRecord", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
-        QTRY_VERIFY(got.messages.contains(QStringLiteral("8|Error: Camera accessed not successfully!")));
+        ZAV_TRY_VERIFY(got.messages.contains(QStringLiteral("8|Error: Camera accessed not successfully!")));
         QMetaObject::invokeMethod(&worker, "slotStopRecord", Qt::BlockingQueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
         const bool written = QFileInfo(p.videoCaptureFilePath).size() > 0;
         QCOMPARE(got.messages.contains(QStringLiteral("8|Error: VideoWriter not accessed successfully!")), !written);
@@ -334,8 +335,8 @@ private slots:
         else
             element->slotProcessTask(device, task);
         if (pictures || !warning.isEmpty())
-            QTRY_COMPARE(done.count(), 1);
-        QTRY_COMPARE(images.size(), pictures);
+            ZAV_TRY_COMPARE(done.count(), 1);
+        ZAV_TRY_COMPARE(images.size(), pictures);
         if (done.count())
             QCOMPARE(done.first().first().toString(), QStringLiteral("3"));
         QCOMPARE(warned.count(), warning.isEmpty() ? 0 : 1);
@@ -356,13 +357,13 @@ private slots:
         QSignalSpy errors(element, &AbstractGadrelObject::signalErrorMsg);
         QSignalSpy done(element, &AbstractGadrelObject::signalTaskCompleted);
         element->slotProcessTask(QStringLiteral("9"), QStringLiteral("simpletest"));
-        QTRY_COMPARE(errors.count(), 1);
+        ZAV_TRY_COMPARE(errors.count(), 1);
         QVERIFY(errors.first().first().toString().endsWith(QLatin1String("initCamera | Camera accessed not successfully!")));
-        QTRY_COMPARE(boxes.boxes.filter(QStringLiteral("Error: Camera accessed not successfully!")).size(), 1);
+        ZAV_TRY_COMPARE(boxes.boxes.filter(QStringLiteral("Error: Camera accessed not successfully!")).size(), 1);
         QCOMPARE(done.count(), 0);
         // Live view on a camera that never opens: every tick fails, one box per text at a time.
         element->slotStartLiveBroadcast();
-        QTRY_VERIFY(errors.count() >= 3);
+        ZAV_TRY_VERIFY(errors.count() >= 3);
         element->slotStopLiveBroadcast();
     }
 };

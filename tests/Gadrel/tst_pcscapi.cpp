@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ private:
     {
         QString why;
         QVERIFY2(sandbox->command(QStringLiteral("remove"), QStringLiteral("REMOVED"), &why), qPrintable(why));
-        QTRY_VERIFY_WITH_TIMEOUT(!cardOnReader(), kCardWait);
+        ZAV_TRY_VERIFY(!cardOnReader());
     }
     static bool cardOnReader()
     {
@@ -249,7 +250,7 @@ private slots:
             QCOMPARE(pcsc->establishContext(&context), quint32(PcscApi::Success));
             quintptr card = 0;
             quint32 connected = 0;
-            QTRY_COMPARE_WITH_TIMEOUT(pcsc->connect(context, kReader, &card, &connected), quint32(PcscApi::Success), kCardWait);
+            ZAV_TRY_COMPARE(pcsc->connect(context, kReader, &card, &connected), quint32(PcscApi::Success));
             QCOMPARE(connected, protocol);
             QByteArray answer;
             QCOMPARE(pcsc->transmit(card, connected, QByteArray::fromHex("FFCA000000"), &answer), quint32(PcscApi::Success));
@@ -271,13 +272,13 @@ private slots:
         connect(&worker, &DeviceWorker::signalMessage, &sink,
                 [&messages](Duravo::PopupMessageType, QString message) { messages << message; });
         QMetaObject::invokeMethod(&worker, "readData", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(uids.size(), 1, kCardWait);
+        ZAV_TRY_COMPARE(uids.size(), 1);
         QCOMPARE(uids.first(), text);
 
         removeCard();
-        QTRY_COMPARE_WITH_TIMEOUT(released, 1, kCardWait);
+        ZAV_TRY_COMPARE(released, 1);
         insertCard(atr, secondUid);
-        QTRY_COMPARE_WITH_TIMEOUT(uids.size(), 2, kCardWait);
+        ZAV_TRY_COMPARE(uids.size(), 2);
         QCOMPARE(uids.last(), secondText);
         QCOMPARE(released, 1);
         QCOMPARE(messages, QStringList());

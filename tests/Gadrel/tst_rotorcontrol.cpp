@@ -14,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -204,13 +205,13 @@ void TestRotorControl::clientCutsAfterEveryEndByte()
     QSignalSpy connected(&client, &RotorControlClient::signalSocketConnected);
     client.connectSocket(QStringLiteral("127.0.0.1"), fake.port());
     QVERIFY(connected.wait(10000));
-    QTRY_COMPARE(fake.connections, 1);
+    ZAV_TRY_COMPARE(fake.connections, 1);
     fake.write(hex("04 41 05 04 42"));
     QVERIFY(messages.wait(10000));
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toByteArray(), hex("04 41 05"));
     fake.write(hex("05 05"));
-    QTRY_COMPARE(messages.count(), 3);
+    ZAV_TRY_COMPARE(messages.count(), 3);
     QCOMPARE(messages.at(1).at(0).toByteArray(), hex("04 42 05"));
     QCOMPARE(messages.at(2).at(0).toByteArray(), hex("05"));
 }
@@ -223,7 +224,7 @@ void TestRotorControl::clientKeepsAReplyThatArrivedBeforeASend()
     QSignalSpy connected(&client, &RotorControlClient::signalSocketConnected);
     client.connectSocket(QStringLiteral("127.0.0.1"), fake.port());
     QVERIFY(connected.wait(10000));
-    QTRY_COMPARE(fake.connections, 1);
+    ZAV_TRY_COMPARE(fake.connections, 1);
     // The reply is in the socket but not read yet when the next frame goes out.
     client.socket()->blockSignals(true);
     fake.reply(hex("84 00 00 00 00"));
@@ -244,7 +245,7 @@ void TestRotorControl::clientBoundsItsBuffer()
     QSignalSpy connected(&client, &RotorControlClient::signalSocketConnected);
     client.connectSocket(QStringLiteral("127.0.0.1"), fake.port());
     QVERIFY(connected.wait(10000));
-    QTRY_COMPARE(fake.connections, 1);
+    ZAV_TRY_COMPARE(fake.connections, 1);
     fake.write(QByteArray(600, char(0x06)) + hex("04 41 05"));
     QVERIFY(messages.wait(10000));
     QCOMPARE(lines.count(), 1);
@@ -361,7 +362,7 @@ void TestRotorControl::powerFailAndErrorReplies()
     QSignalSpy reached(worker.get(), &RotorControlAbstractWorker::signalPositionReached);
     QSignalSpy lines(worker.get(), &DeviceWorker::signalGadrelLog);
     worker->slotMoveToPosition(90);
-    QTRY_VERIFY(textsOf(lines, 4).contains(QStringLiteral("slotMessageReady | Motor Power Fail")));
+    ZAV_TRY_VERIFY(textsOf(lines, 4).contains(QStringLiteral("slotMessageReady | Motor Power Fail")));
     // No further poll and no position.
     QCOMPARE(fake.received, (QStringList{"1a ad 0d 00 00", "01"}));
     QCOMPARE(reached.count(), 0);
@@ -371,7 +372,7 @@ void TestRotorControl::powerFailAndErrorReplies()
     worker->slotRequestPosition();
     QVERIFY(reached.wait(10000));
     worker->requestStatusByte();
-    QTRY_VERIFY(textsOf(lines, 4).contains(QStringLiteral("slotMessageReady | Error telegram received Value: 17")));
+    ZAV_TRY_VERIFY(textsOf(lines, 4).contains(QStringLiteral("slotMessageReady | Error telegram received Value: 17")));
 }
 
 void TestRotorControl::settingsChains()
@@ -380,7 +381,7 @@ void TestRotorControl::settingsChains()
     auto worker = connectedWorker(fake);
     QVERIFY(worker);
     worker->slotSetSettings({{QStringLiteral("MaxSpeed"), 1000}, {QStringLiteral("RampAcc"), 5}, {QStringLiteral("RefSpeed"), 300}});
-    QTRY_COMPARE(fake.received.size(), 4);
+    ZAV_TRY_COMPARE(fake.received.size(), 4);
     QCOMPARE(fake.received, (QStringList{"1f 03 02 e8 03", "1f 03 04 05", "1f 03 05 00", "1f 06 00 2c 01"}));
 
     fake.received.clear();
@@ -424,7 +425,7 @@ void TestRotorControl::silenceEndsTheMove()
     QSignalSpy lines(worker.get(), &DeviceWorker::signalGadrelLog);
     QSignalSpy reached(worker.get(), &RotorControlAbstractWorker::signalPositionReached);
     worker->slotMoveToPosition(90);
-    QTRY_VERIFY_WITH_TIMEOUT(!textsOf(lines, 4).filter(QStringLiteral("No reply of the rotary table within 200 ms")).isEmpty(), 10000);
+    ZAV_TRY_VERIFY(!textsOf(lines, 4).filter(QStringLiteral("No reply of the rotary table within 200 ms")).isEmpty());
     QCOMPARE(lines.last().at(0).toInt(), int(ERROR));
     QCOMPARE(worker->commandState(), int(RotorControlWorker::Idle));
     QCOMPARE(reached.count(), 0);
@@ -524,7 +525,7 @@ void TestRotorControl::stepsAndStopThroughTheController()
     cp->slotCaptureObject();
     QVERIFY(debug.at(0).at(0).toString().endsWith(QStringLiteral("slotProcessTask | Device t1 starts processing task deg90.")));
     // Both tables move on the step; the first one's position ends it, and "ninety" turns to 0.
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    ZAV_TRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(textsOf(positions, 0), (QStringList{"90", "0"}));
     QCOMPARE(one.received.first(), QStringLiteral("1a ad 0d 00 00"));
@@ -534,8 +535,8 @@ void TestRotorControl::stepsAndStopThroughTheController()
     // A stop sends both tables home first, then stops their workers.
     one.received.clear();
     cp->slotStopProcessing(QStringLiteral("operator"));
-    QTRY_VERIFY(one.received.contains(QStringLiteral("1a 01 00 00 00")));
-    QTRY_COMPARE_WITH_TIMEOUT(positions.count(), 3, 10000);
+    ZAV_TRY_VERIFY(one.received.contains(QStringLiteral("1a 01 00 00 00")));
+    ZAV_TRY_COMPARE(positions.count(), 3);
     t1->cleanupObject();
     t2->cleanupObject();
 }

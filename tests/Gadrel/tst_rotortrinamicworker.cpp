@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -212,8 +213,8 @@ void TestRotorTrinamicWorker::oneFrameInFlight()
     worker->slotOpenSendTelegram();
     QCOMPARE(worker->queuedFrames(), 2);
     sim.release();
-    QTRY_COMPARE(sim.receivedCommands(), (QStringList{QStringLiteral("6/4"), QStringLiteral("6/5"), QStringLiteral("6/194")}));
-    QTRY_VERIFY(worker->frameInFlight().isEmpty());
+    ZAV_TRY_COMPARE(sim.receivedCommands(), (QStringList{QStringLiteral("6/4"), QStringLiteral("6/5"), QStringLiteral("6/194")}));
+    ZAV_TRY_VERIFY(worker->frameInFlight().isEmpty());
 }
 
 void TestRotorTrinamicWorker::replyFaults_data()
@@ -256,7 +257,7 @@ void TestRotorTrinamicWorker::replyFaults()
     // The first request meets the fault; the next command goes out after it and is answered.
     worker->slotGetMaxSpeed();
     worker->slotSetRampAccDec(1);
-    QTRY_VERIFY(textsAt(lines, INFO).contains(QStringLiteral("slotReadyRead | SetParameter MaxAcceleration: 7")));
+    ZAV_TRY_VERIFY(textsAt(lines, INFO).contains(QStringLiteral("slotReadyRead | SetParameter MaxAcceleration: 7")));
     QCOMPARE(textsAt(lines, INFO).contains(QStringLiteral("slotReadyRead | GetParameter MaxPositioningSpeed: 1234")), handled);
     if (warning.isEmpty())
         QVERIFY2(textsAt(lines, WARNING).isEmpty(), qPrintable(textsAt(lines, WARNING).join(QLatin1Char('\n'))));
@@ -265,7 +266,7 @@ void TestRotorTrinamicWorker::replyFaults()
     if (status != 100)
         QVERIFY(textsAt(lines, DEBUG).contains(QStringLiteral("slotReadyRead | RX Invalid command i: 6 v: 1234")));
     QCOMPARE(sim.receivedCommands().mid(10), (QStringList{QStringLiteral("6/4"), QStringLiteral("5/5")}));
-    QTRY_VERIFY(worker->frameInFlight().isEmpty());
+    ZAV_TRY_VERIFY(worker->frameInFlight().isEmpty());
 }
 
 void TestRotorTrinamicWorker::portOpensOnALaterCommand()
@@ -295,7 +296,7 @@ void TestRotorTrinamicWorker::portOpensOnALaterCommand()
     QSignalSpy reached(worker, &RotorControlAbstractWorker::signalPositionReached);
     worker->slotRequestPosition();
     QVERIFY(reached.wait(10000));
-    QTRY_COMPARE(sim.received.size(), 12);
+    ZAV_TRY_COMPARE(sim.received.size(), 12);
     QCOMPARE(sim.receivedCommands().mid(0, 10), startUpCommands());
     QCOMPARE(sim.receivedCommands().mid(10), (QStringList{QStringLiteral("6/4"), QStringLiteral("6/1")}));
 }
@@ -367,7 +368,7 @@ void TestRotorTrinamicWorker::pollingUntilReached()
     sim.script(6, 1).values = {RotorTrinamicWorker::degreesToSteps(37)};
     QSignalSpy reached(worker.get(), &RotorControlAbstractWorker::signalPositionReached);
     worker->slotMoveToPosition(90);
-    QTRY_COMPARE(reached.count(), 2);
+    ZAV_TRY_COMPARE(reached.count(), 2);
     QCOMPARE(reached.at(0).at(0).toInt(), 37);
     QCOMPARE(reached.at(1).at(0).toInt(), 90);
     QStringList expected{QStringLiteral("4/0")};
@@ -391,7 +392,7 @@ void TestRotorTrinamicWorker::pollsDoNotPileUp()
     sim.script(6, 8).values = {0, 1};
     QSignalSpy frames(&sim, &TmclSimulator::frameReceived);
     worker->slotMoveToPosition(90);
-    QTRY_COMPARE(sim.heldCount(), 1);
+    ZAV_TRY_COMPARE(sim.heldCount(), 1);
     // Ticks while the poll is unanswered, and while another frame waits, add no poll.
     worker->slotGetMaxSpeed();
     worker->slotPositionReached();
@@ -427,8 +428,8 @@ void TestRotorTrinamicWorker::referenceSearch()
     // A status other than 0 or 5 ends the asking without a signal.
     sim.script(13, 2).values = {3};
     worker->slotDoCalibration();
-    QTRY_COMPARE(sim.receivedCommands().count(QStringLiteral("13/2")), 4);
-    QTRY_VERIFY(worker->frameInFlight().isEmpty());
+    ZAV_TRY_COMPARE(sim.receivedCommands().count(QStringLiteral("13/2")), 4);
+    ZAV_TRY_VERIFY(worker->frameInFlight().isEmpty());
     QCOMPARE(origin.count(), 1);
 }
 
@@ -444,7 +445,7 @@ void TestRotorTrinamicWorker::speedsThroughTheWorker()
     worker->slotSetRefSpeed(100);
     worker->slotSetMaxSpeed(25);
     worker->slotSetRampAccDec(100);
-    QTRY_COMPARE(sim.received.size(), 3);
+    ZAV_TRY_COMPARE(sim.received.size(), 3);
     QCOMPARE(sim.received.at(0), RotorTrinamicWorker::buildFrame(1, 5, 194, 0, 5595));
     QCOMPARE(sim.received.at(1), RotorTrinamicWorker::buildFrame(1, 5, 4, 0, 1398));
     QCOMPARE(sim.received.at(2), RotorTrinamicWorker::buildFrame(1, 5, 5, 0, 716));
@@ -464,16 +465,16 @@ void TestRotorTrinamicWorker::stopEmptiesTheQueue()
     worker->slotMoveToPosition(90);
     worker->slotGetMaxSpeed();
     worker->slotDoCalibration();
-    QTRY_COMPARE(sim.heldCount(), 1);
+    ZAV_TRY_COMPARE(sim.heldCount(), 1);
     QCOMPARE(worker->queuedFrames(), 2);
 
     worker->slotStopProcessing();
     QCOMPARE(worker->queuedFrames(), 0);
     QCOMPARE(worker->targetSteps(), -1);
-    QTRY_VERIFY(textsAt(lines, DEBUG).contains(QStringLiteral("slotReadyRead | MotorStop")));
+    ZAV_TRY_VERIFY(textsAt(lines, DEBUG).contains(QStringLiteral("slotReadyRead | MotorStop")));
     // The late reply to the move is not taken for an answer: no polling starts.
     sim.release();
-    QTRY_VERIFY(textsAt(lines, WARNING).contains(
+    ZAV_TRY_VERIFY(textsAt(lines, WARNING).contains(
         QStringLiteral("slotReadyRead | Answer to MoveToPosition dropped, it does not answer the command in flight.")));
     QCOMPARE(sim.receivedCommands(), (QStringList{QStringLiteral("4/0"), QStringLiteral("3/0")}));
     QVERIFY(!worker->positionTimerActive());
@@ -494,8 +495,8 @@ void TestRotorTrinamicWorker::elementTurnsTheTable()
     QVERIFY(table);
     auto *worker = qobject_cast<RotorTrinamicWorker *>(table->worker());
     QVERIFY(worker);
-    QTRY_COMPARE(sim.received.size(), 10);
-    QTRY_VERIFY(worker->frameInFlight().isEmpty());
+    ZAV_TRY_COMPARE(sim.received.size(), 10);
+    ZAV_TRY_VERIFY(worker->frameInFlight().isEmpty());
     QSignalSpy reached(table, &RotorControl::signalPositionReached);
     table->slotProcessTask(QStringLiteral("120"), QStringLiteral("deg"));
     QVERIFY(reached.wait(10000));

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -153,13 +154,13 @@ void TestScale::weighings()
     QSignalSpy messages(&worker, &DeviceWorker::signalMessage);
     QSignalSpy completions(&worker, &DeviceWorker::signalTaskCompleted);
     request(&worker, param);
-    QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 2, 20000);
+    ZAV_TRY_COMPARE(busy.count(), 2);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(busy.at(1).at(0).toBool(), false);
     // The worker is idle, but the pseudo-terminal may not yet have passed its last request on:
     // a mark written behind it tells when the fake has read everything the worker sent.
     QVERIFY(fake.writeMark());
-    QTRY_VERIFY_WITH_TIMEOUT(fake.markRead(), 20000);
+    ZAV_TRY_VERIFY(fake.markRead());
     QCOMPARE(fake.requests(kRequest), sends);
     if (weight.isEmpty()) {
         QCOMPARE(weights.count(), 0);
@@ -190,7 +191,7 @@ void TestScale::busySecondRequest()
     second.negativeAllowed = true;
     request(&worker, first);
     request(&worker, second);
-    QTRY_COMPARE(busy.count(), 2);
+    ZAV_TRY_COMPARE(busy.count(), 2);
     QCOMPARE(weights.count(), 1);
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).value<Duravo::PopupMessageType>(), Duravo::PopupWarning);
@@ -232,7 +233,7 @@ void TestScale::alibiRecord()
     QSignalSpy tare(&worker, &ScaleWorker::signalAlibiTareWeight);
     QSignalSpy dateTime(&worker, &ScaleWorker::signalAlibiDateTime);
     request(&worker, param);
-    QTRY_COMPARE(busy.count(), 2);
+    ZAV_TRY_COMPARE(busy.count(), 2);
     QCOMPARE(weights.count(), 1);
     QCOMPARE(fake.requests(kAlibiRequest), 1);
     QCOMPARE(texts(record, 0), QStringList{"4711"});
@@ -312,7 +313,7 @@ void TestScale::portFailures()
     QSignalSpy messages(&worker, &DeviceWorker::signalMessage);
     QSignalSpy lines(&worker, &DeviceWorker::signalGadrelLog);
     request(&worker, param);
-    QTRY_COMPARE(busy.count(), 2);
+    ZAV_TRY_COMPARE(busy.count(), 2);
     QCOMPARE(texts(messages, 1), QStringList{message});
     QCOMPARE(texts(lines, 4).filter(QStringLiteral("Unable")), QStringList{error.arg(param.port)});
     QCOMPARE(fake.requests(kRequest), 0);
@@ -495,7 +496,7 @@ void TestScale::elementTaskToCompletion()
     QCOMPARE(texts(completed, 0), QStringList{"scale"});
     QCOMPARE(weights.count(), 1);
     QCOMPARE(weights.at(0).at(0).toDouble(), 12.5);
-    QTRY_COMPARE(busy.count(), 2);
+    ZAV_TRY_COMPARE(busy.count(), 2);
     QVERIFY(texts(debugLines, 0).join(QLatin1Char('\n')).contains(
         QStringLiteral("slotProcessTask | Device scale starts processing task scale.")));
 
@@ -504,7 +505,7 @@ void TestScale::elementTaskToCompletion()
     scale->cleanupObject();
     QSignalSpy workerBusy(worker, &ScaleWorker::signalIsBusy);
     request(worker, baseParam(fake.slavePath()));
-    QTRY_COMPARE(workerBusy.count(), 2);
+    ZAV_TRY_COMPARE(workerBusy.count(), 2);
     QCOMPARE(weights.count(), 1);
     QCOMPARE(busy.count(), 2);
     QVERIFY(boxes.boxes.isEmpty());

@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 using GadrelTest::DeviceScreen;
 
@@ -118,7 +119,7 @@ private:
     void waitPolls(int more)
     {
         const int target = pcsc->connectCount() + more;
-        QTRY_VERIFY(pcsc->connectCount() >= target);
+        ZAV_TRY_VERIFY(pcsc->connectCount() >= target);
     }
 
 private slots:
@@ -167,21 +168,21 @@ private slots:
         connect(&worker, &DeviceWorker::signalMessage, &sink, [&messages] { ++messages; });
         pcsc->setCard(QByteArray::fromHex("04A12B5C9000"));
         QMetaObject::invokeMethod(&worker, "readData", Qt::QueuedConnection);
-        QTRY_COMPARE(uids.size(), 1);
+        ZAV_TRY_COMPARE(uids.size(), 1);
         QCOMPARE(uids.first(), QStringLiteral("04:A1:2B:5C"));
         waitPolls(5);
         QCoreApplication::processEvents();
         QCOMPARE(uids.size(), 1); // a card left on the reader is reported once
         QCOMPARE(released, 0);
         pcsc->setCard(QByteArray());
-        QTRY_COMPARE(released, 1);
+        ZAV_TRY_COMPARE(released, 1);
         waitPolls(5);
         QCoreApplication::processEvents();
         QCOMPARE(released, 1);
         pcsc->setCard(QByteArray::fromHex("04A12B5C9000"));
-        QTRY_COMPARE(uids.size(), 2);
+        ZAV_TRY_COMPARE(uids.size(), 2);
         pcsc->setCard(QByteArray::fromHex("0A0B9000"));
-        QTRY_COMPARE(uids.size(), 3);
+        ZAV_TRY_COMPARE(uids.size(), 3);
         QCOMPARE(uids.last(), QStringLiteral("0A:0B"));
         // A wrong status word changes nothing.
         pcsc->setCard(QByteArray::fromHex("0A0B6A82"));
@@ -198,7 +199,7 @@ private slots:
         }
         // A stop ends the polling; the thread then ends by quit and wait.
         QMetaObject::invokeMethod(&worker, "slotStopProcessing", Qt::QueuedConnection);
-        QTRY_VERIFY(pcsc->callList().contains(QStringLiteral("release")));
+        ZAV_TRY_VERIFY(pcsc->callList().contains(QStringLiteral("release")));
         const int polls = pcsc->connectCount();
         QThread *thread = worker.ownThread();
         worker.stopOwnThread();
@@ -254,11 +255,11 @@ private slots:
                 warnings << line;
         });
         QMetaObject::invokeMethod(&worker, "readData", Qt::QueuedConnection);
-        QTRY_COMPARE(pcsc->callList(), calls);
-        QTRY_COMPARE(messages.size(), text.isEmpty() ? 0 : 1);
+        ZAV_TRY_COMPARE(pcsc->callList(), calls);
+        ZAV_TRY_COMPARE(messages.size(), text.isEmpty() ? 0 : 1);
         if (!text.isEmpty()) {
             QCOMPARE(messages.first(), QStringLiteral("8|") + text);
-            QTRY_COMPARE(warnings, QStringList{text});
+            ZAV_TRY_COMPARE(warnings, QStringList{text});
         }
         worker.stopOwnThread();
         QCOMPARE(pcsc->connectCount(), 0);
@@ -281,13 +282,13 @@ private slots:
         QVERIFY(!plain->parameters().contains(QStringLiteral("uidSep")));
         QVERIFY(plain->worker()->ownThread());
         QSignalSpy uids(element, &SmartCardReader::signalDataAvailable);
-        QVERIFY(uids.wait());
+        QVERIFY(uids.wait(ZavTest::hangBoundMs()));
         QCOMPARE(uids.first().first().toString(), QStringLiteral("DE AD BE EF"));
         element->slotStopProcessing(QString());
-        QTRY_VERIFY(pcsc->callList().count(QStringLiteral("release")) == 2);
+        ZAV_TRY_VERIFY(pcsc->callList().count(QStringLiteral("release")) == 2);
         // A stop of the capture is not the element's end: the reader reads on.
         pcsc->setCard(QByteArray::fromHex("CAFE9000"));
-        QTRY_COMPARE_WITH_TIMEOUT(uids.size(), 2, 15000);
+        ZAV_TRY_COMPARE(uids.size(), 2);
         QCOMPARE(uids.last().first().toString(), QStringLiteral("CA FE"));
         QCOMPARE(pcsc->callList().count(QStringLiteral("establish")), 3);
         // Leaving the application joins every worker thread.

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include "testsupport.h"
 
 using namespace GadrelTest;
 
@@ -174,13 +175,13 @@ void TestUsbCleware::lightFollowsTheWorstPin()
 
     // The first poll reports all three pins at their normal level: the light goes green once
     // per report.
-    QTRY_COMPARE(states.count(), 3);
-    QTRY_COMPARE(mKit->switched(), (QList<unsigned long>{4, 4, 4}));
+    ZAV_TRY_COMPARE(states.count(), 3);
+    ZAV_TRY_COMPARE(mKit->switched(), (QList<unsigned long>{4, 4, 4}));
     QVERIFY(!element->messageBox()->isVisible());
 
     mKit->word = 0b101; // lid and flap in error
-    QTRY_COMPARE(mKit->lastLight(), 1ul);
-    QTRY_VERIFY(element->messageBox()->isVisible());
+    ZAV_TRY_COMPARE(mKit->lastLight(), 1ul);
+    ZAV_TRY_VERIFY(element->messageBox()->isVisible());
     QCOMPARE(element->messageBox()->windowTitle(), name());
     QCOMPARE(element->messageBox()->text(), QStringLiteral("lid: Lid open\n\nflap: Flap open"));
     QCOMPARE(states.last().at(0).toBool(), true);
@@ -188,21 +189,21 @@ void TestUsbCleware::lightFollowsTheWorstPin()
         QStringLiteral("slotPinChanged | UsbCleWare: flap: Pin in error state: Flap open")));
 
     mKit->word = 0b001; // the flap is back
-    QTRY_COMPARE(mKit->lastLight(), 2ul);
-    QTRY_COMPARE(element->messageBox()->text(), QStringLiteral("lid: Lid open"));
+    ZAV_TRY_COMPARE(mKit->lastLight(), 2ul);
+    ZAV_TRY_COMPARE(element->messageBox()->text(), QStringLiteral("lid: Lid open"));
 
     mKit->word = 0b100000; // lid back, the pin without errorType in error: the light goes off
-    QTRY_COMPARE(mKit->lastLight(), 0ul);
+    ZAV_TRY_COMPARE(mKit->lastLight(), 0ul);
     QCOMPARE(element->messageBox()->text(), QStringLiteral("plain: "));
 
     mKit->word = 0;
-    QTRY_COMPARE(mKit->lastLight(), 4ul);
-    QTRY_VERIFY(!element->messageBox()->isVisible());
+    ZAV_TRY_COMPARE(mKit->lastLight(), 4ul);
+    ZAV_TRY_VERIFY(!element->messageBox()->isVisible());
     QCOMPARE(states.last().at(0).toBool(), false);
 
     // The clean-up leaves the light off and stops the reports.
     element->cleanupObject();
-    QTRY_COMPARE(mKit->lastLight(), 0ul);
+    ZAV_TRY_COMPARE(mKit->lastLight(), 0ul);
 }
 
 void TestUsbCleware::lowActivePins()
@@ -216,11 +217,11 @@ void TestUsbCleware::lowActivePins()
         "</GADREL:UsbCleware>").arg(name())));
     auto *element = screen.find<UsbCleware>(name());
     QVERIFY(element && element->worker());
-    QTRY_VERIFY(element->pin(0)->inError && element->pin(1)->inError);
-    QTRY_COMPARE(mKit->lastLight(), 1ul);
+    ZAV_TRY_VERIFY(element->pin(0)->inError && element->pin(1)->inError);
+    ZAV_TRY_COMPARE(mKit->lastLight(), 1ul);
     mKit->word = 0b01; // both normal now
-    QTRY_VERIFY(!element->pin(0)->inError && !element->pin(1)->inError);
-    QTRY_COMPARE(mKit->lastLight(), 4ul);
+    ZAV_TRY_VERIFY(!element->pin(0)->inError && !element->pin(1)->inError);
+    ZAV_TRY_COMPARE(mKit->lastLight(), 4ul);
     element->cleanupObject();
 }
 
@@ -232,7 +233,7 @@ void TestUsbCleware::lightTest()
     QVERIFY(element && element->worker());
     element->worker()->setLightTestUnit(0);
     element->slotStatusDummy();
-    QTRY_COMPARE(mKit->switched(), (QList<unsigned long>{1, 3, 4, 2, 1, 0}));
+    ZAV_TRY_COMPARE(mKit->switched(), (QList<unsigned long>{1, 3, 4, 2, 1, 0}));
     element->cleanupObject();
 }
 
@@ -246,8 +247,8 @@ void TestUsbCleware::withoutLight()
     QVERIFY(element && element->worker());
     QSignalSpy warnings(element, &AbstractGadrelObject::signalWarningMsg);
     QSignalSpy states(element, &UsbCleware::signalErrorState);
-    QTRY_COMPARE(states.count(), 1);
-    QTRY_VERIFY(textsOf(warnings, 0).join(QLatin1Char('\n')).contains(
+    ZAV_TRY_COMPARE(states.count(), 1);
+    ZAV_TRY_VERIFY(textsOf(warnings, 0).join(QLatin1Char('\n')).contains(
         QStringLiteral("slotSwitchTrafficLight | No traffic light device attached.")));
     QVERIFY(mKit->switched().isEmpty());
     element->cleanupObject();

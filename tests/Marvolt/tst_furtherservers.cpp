@@ -12,6 +12,7 @@
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 using namespace ZavHostSim;
@@ -307,7 +308,7 @@ void TestFurtherServers::olderReplyIgnored()
                          if (!tag.isEmpty() && !after.join(QLatin1Char(' ')).contains(tag))
                              after << tag + profile->getServerPath(QStringLiteral("KRTWIKI"));
                      });
-    QTRY_COMPARE_WITH_TIMEOUT(after.size(), 2, 20000);
+    ZAV_TRY_COMPARE(after.size(), 2);
     QCOMPARE(after, (QStringList{"first:", "second:http://newer/"}));
 }
 

@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -354,7 +355,7 @@ void TestGlobalSettingsDlg::passwordFixedByStartParameter()
     Ui::SettingsDlg *ui = dialog.getUi();
     QVERIFY(!ui->tabWidget->isTabEnabled(1));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, ZavTest::hangBoundMs()));
     QTabBar *bar = ui->tabWidget->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
     QCOMPARE(ui->tabWidget->currentIndex(), 0);

@@ -343,7 +343,7 @@ void tst_Hostlet::informationRunAnswersAndExitsZero()
     auto process = startHostlet(arguments(plugin, extra));
     QCOMPARE(finish(*process), 0);
     // The client id first, no INITIPC in plugin mode, then the information.
-    QTRY_COMPARE(centre->messages(), QStringList({QStringLiteral("CLIENTID=4711"), information}));
+    ZAV_TRY_COMPARE(centre->messages(), QStringList({QStringLiteral("CLIENTID=4711"), information}));
     const QStringList seen = events();
     QVERIFY2(seen.contains(event), qPrintable(seen.join(QLatin1Char('\n'))));
     QVERIFY(!std::any_of(seen.cbegin(), seen.cend(), [](const QString &line) { return line.startsWith("create|"); }));
@@ -393,7 +393,7 @@ void tst_Hostlet::loaderReachesItsCentreAfterARename()
     process.setWorkingDirectory(mWork->path());
     process.start(command.takeFirst(), command);
     QCOMPARE(finish(process), 0);
-    QTRY_COMPARE(centre->messages(),
+    ZAV_TRY_COMPARE(centre->messages(),
                  QStringList({QStringLiteral("CLIENTID=4711"), kInfoGui.arg(QStringLiteral("noargs"), QStringLiteral("GUI"))}));
 }
 
@@ -403,12 +403,12 @@ void tst_Hostlet::outgoingMessages()
     auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=7"),
                                            QStringLiteral("-TestDeInit=9")}));
-    QTRY_COMPARE(centre->messages(), QStringList({QStringLiteral("INITIPC"), QStringLiteral("CLIENTID=7")}));
+    ZAV_TRY_COMPARE(centre->messages(), QStringList({QStringLiteral("INITIPC"), QStringLiteral("CLIENTID=7")}));
 
     // An information request without EXIT leaves the process running; the instance arguments
     // are gone from the parameters by now.
     centre->send(QStringLiteral("REQUEST=PLUGININFORMATION"));
-    QTRY_COMPARE(centre->count(kInfoGui.arg("noargs", "GUI")), 1);
+    ZAV_TRY_COMPARE(centre->count(kInfoGui.arg("noargs", "GUI")), 1);
 
     const QList<QPair<QString, QString>> tray{
         {QStringLiteral("balloon"), QStringLiteral("BALLOONMSG=Title#SEP#Text#SEP#2#SEP#7")},
@@ -427,7 +427,7 @@ void tst_Hostlet::outgoingMessages()
     for (const auto &entry : tray) {
         centre->send(QStringLiteral("SYSTRAYENTRYCLICKED=") + entry.first);
         ++acks;
-        QTRY_COMPARE(centre->count(kAck), acks);
+        ZAV_TRY_COMPARE(centre->count(kAck), acks);
         QVERIFY2(centre->count(entry.second) == 1, qPrintable(centre->messages().join(QLatin1Char('\n'))));
         QVERIFY(hasEvent(QStringLiteral("tray|") + entry.first));
     }
@@ -453,7 +453,7 @@ void tst_Hostlet::creationRules()
     auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=8"),
                                            QStringLiteral("-TestMax=3"), QStringLiteral("-TestDeInit=11")}));
-    QTRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
 
     // Creation arguments lie over the parameters.
     centre->send(QStringLiteral("CREATE=INSTANCE#ARG#-InstanceKey=B"));
@@ -484,7 +484,7 @@ void tst_Hostlet::creationRules()
     // matched whole: a key that merely contains CREATE creates nothing.
     centre->send(QStringLiteral("SYSTRAYENTRYCLICKED=finish:B"));
     QVERIFY(ping(*centre));
-    QTRY_VERIFY(hasEvent(QStringLiteral("deleted|B")));
+    ZAV_TRY_VERIFY(hasEvent(QStringLiteral("deleted|B")));
     centre->send(QStringLiteral("XCREATE=INSTANCE#ARG#-InstanceKey=F"));
     centre->send(QStringLiteral("create=instance#ARG#-InstanceKey=G"));
     QVERIFY(ping(*centre));
@@ -503,7 +503,7 @@ void tst_Hostlet::stylesAndClosingAllInstances()
     auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=9"),
                                            QStringLiteral("-TestDeInit=6")}));
-    QTRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
     const auto lastReport = [this] {
         const QStringList reports = events().filter(QRegularExpression(QStringLiteral("^report\\|")));
         return reports.isEmpty() ? QString() : reports.last();
@@ -544,7 +544,7 @@ void tst_Hostlet::terminationRequestClosesTheWindows()
     auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=12"),
                                            QStringLiteral("-TestDeInit=6")}));
-    QTRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
     QVERIFY(ping(*centre));
     // As a desktop's logout ends a loader: the windows close without a question (every session),
     // the instance ends, the plug-in's deInit runs, and the process reports success whatever
@@ -583,7 +583,7 @@ void tst_Hostlet::usageTimeoutBlocksCommands()
     auto process = startHostlet(arguments(QStringLiteral("tstguiplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=10"),
                                            QStringLiteral("-TestUsageTimeout=1"), QStringLiteral("-TestDeInit=4")}));
-    QTRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
     centre->send(QStringLiteral("REQUEST=PLUGININFORMATION#SEP#EXIT#CMD#LANGUAGE=DEU#CMD#SYSTRAYENTRYCLICKED=x#CMD#"
                                 "CREATE=INSTANCE#ARG#-InstanceKey=B#CMD#CALL=CONFIGDIALOG#SEP#EXIT#CMD#STYLE=windows"));
     // Closing is not blocked; the instance agrees and the process ends through it.
@@ -614,7 +614,7 @@ void tst_Hostlet::credentialsComeFromTheEnvironmentAndStayOutOfTheLog()
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=11"),
                                            QStringLiteral("-Password=fromthecommandline")}),
                                 environment);
-    QTRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
     centre->send(QStringLiteral("CREATE=INSTANCE#ARG#-InstanceKey=B#ARG#-Password=secret2#ARG#-X=1"));
     QVERIFY(ping(*centre));
     QVERIFY(hasEvent(QStringLiteral("create|B|gui|noargs")));
@@ -641,12 +641,12 @@ void tst_Hostlet::serviceInstanceRunsUntilItFinishes()
     auto process = startHostlet(arguments(QStringLiteral("tstserviceplugin"),
                                           {QStringLiteral("-IPCServerID=") + centre->name(), QStringLiteral("-IPCClientID=12"),
                                            QStringLiteral("-TestDeInit=5")}));
-    QTRY_COMPARE(centre->messages().size(), 2);
-    QTRY_VERIFY(hasEvent(QStringLiteral("servicestart|1")));
+    ZAV_TRY_COMPARE(centre->messages().size(), 2);
+    ZAV_TRY_VERIFY(hasEvent(QStringLiteral("servicestart|1")));
     centre->send(QStringLiteral("SYSTRAYENTRYCLICKED=finishall"));
     QCOMPARE(finish(*process), 5);
     // The answer still goes out before the channel closes.
-    QTRY_VERIFY(centre->messages().contains(kAck));
+    ZAV_TRY_VERIFY(centre->messages().contains(kAck));
 }
 
 QTEST_GUILESS_MAIN(tst_Hostlet)

@@ -346,7 +346,7 @@ void tst_HostletCore::loaderInProcess()
     asking.setWindowTitle(QStringLiteral("Logon"));
     asking.setAttribute(Qt::WA_ShowModal, true);
     asking.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&asking));
+    QVERIFY(QTest::qWaitForWindowExposed(&asking, ZavTest::hangBoundMs()));
     auto firstShown = [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget->testAttribute(Qt::WA_WState_Visible))
@@ -359,9 +359,9 @@ void tst_HostletCore::loaderInProcess()
         others.back()->show();
     }
     QApplication::setActiveWindow(firstShown());
-    QTRY_VERIFY(QApplication::activeWindow() != &asking);
+    ZAV_TRY_VERIFY(QApplication::activeWindow() != &asking);
     loader.showCurrentInstance();
-    QTRY_COMPARE(QApplication::activeWindow(), &asking);
+    ZAV_TRY_COMPARE(QApplication::activeWindow(), &asking);
 }
 
 QTEST_MAIN(tst_HostletCore)

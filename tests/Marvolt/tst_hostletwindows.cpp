@@ -209,7 +209,7 @@ void tst_HostletWindows::laterRequestsReachTheWindow()
     QVERIFY(subA && subB);
 
     emit mInstance->activateWidgetStorage(a);
-    QTRY_COMPARE(window->getMdiArea()->activeSubWindow(), subA);
+    ZAV_TRY_COMPARE(window->getMdiArea()->activeSubWindow(), subA);
 
     // A new title reaches the main window's title.
     a->getWidget()->setWindowTitle(QStringLiteral("Orders 2"));
@@ -286,7 +286,7 @@ void tst_HostletWindows::hiddenDescriptionLeavesTheTabRow()
     QVERIFY(tell(hint, true));
     QVERIFY(hintWindow->isHidden());
     QCOMPARE(shownTabs(), QStringList({QStringLiteral("Page")}));
-    QTRY_COMPARE(window->getMdiArea()->activeSubWindow(), pageWindow);
+    ZAV_TRY_COMPARE(window->getMdiArea()->activeSubWindow(), pageWindow);
 
     // A new tab row, made when the view is switched back, leaves it out as well.
     window->toggleView(false);
@@ -307,7 +307,7 @@ void tst_HostletWindows::windowSettingsGoThroughTheLoader()
     a->setSettingsId(QStringLiteral("Sized"));
     ZAVWindowTemplate *window = add(a);
     window->resize(640, 480);
-    QTRY_COMPARE(window->size(), QSize(640, 480));
+    ZAV_TRY_COMPARE(window->size(), QSize(640, 480));
     emit mInstance->saveWindowSettings(a);
     const QString key = config->getDefaultGroupPrefix() + QStringLiteral("/Appearance/Sized/Geometry");
     QVERIFY2(config->contains(key), qPrintable(key));
@@ -320,7 +320,7 @@ void tst_HostletWindows::windowSettingsGoThroughTheLoader()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!guard);
     ZAVWindowTemplate *again = add(a);
-    QTRY_COMPARE(again->size(), QSize(640, 480));
+    ZAV_TRY_COMPARE(again->size(), QSize(640, 480));
 }
 
 void tst_HostletWindows::dockOutAndIn()
@@ -409,7 +409,7 @@ void tst_HostletWindows::lastWindowWithoutInstanceEndsThePlugin()
     WidgetStorage *browser = storage(QStringLiteral("Browser"), QStringLiteral("W"));
     QVERIFY(mLoader->addWidgetStorage(browser, false, nullptr));
     QMetaObject::invokeMethod(mLoader->getPlugin(), "sysTrayEntryClicked", Q_ARG(QString, QStringLiteral("finishall")));
-    QTRY_VERIFY(mLoader->getInstances().isEmpty());
+    ZAV_TRY_VERIFY(mLoader->getInstances().isEmpty());
     QVERIFY(events().contains(QStringLiteral("deInit|0")));
     QVERIFY(mLoader->getPlugin());
 

@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ void TestInstalledWizard::everyPluginStartsFromTheProfile()
     auto reports = [&logs]() {
         return readAll(logs, {QStringLiteral("*.log")}).count(QStringLiteral("INCOMING DATA from Hostlet: CLIENTID="));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(loaders().size() == mPlugins.size() && reports() >= mPlugins.size(), 60000);
+    ZAV_TRY_VERIFY(loaders().size() == mPlugins.size() && reports() >= mPlugins.size());
     const QHash<QString, QStringList> started = loaders();
     QStringList names = started.keys();
     names.sort();
@@ -407,7 +408,7 @@ void TestInstalledWizard::everyPluginStartsFromTheProfile()
     }
 
     // The GUI session logs on at the host.
-    QTRY_VERIFY_WITH_TIMEOUT((mHostOutput += mHost.readAll(), mHostOutput.contains("logon of demo")), 60000);
+    ZAV_TRY_VERIFY((mHostOutput += mHost.readAll(), mHostOutput.contains("logon of demo")));
 
     // No loader failed to load its plug-in from the program folder, and each is still running.
     const QString loaderLogs = readAll(mProfileFolder + QStringLiteral("/LOGS"), {QStringLiteral("*.log")});
@@ -417,7 +418,7 @@ void TestInstalledWizard::everyPluginStartsFromTheProfile()
     // The session showed the host's first screen from a profile that the wizard made, which
     // holds no object catalogue of its own: the installation's counts.
     const QString dump = mProfileFolder + QStringLiteral("/tempObjects.xml");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dump), 30000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(dump));
     QVERIFY(!QFileInfo::exists(mProfileFolder + QStringLiteral("/objects.xml")));
     QVERIFY(QFileInfo::exists(kProgram + QStringLiteral("/objects.xml")));
 

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 class TestMarvoltProgram : public QObject
 {
@@ -203,7 +204,7 @@ void TestMarvoltProgram::secondStart()
     mProcesses.push_back(start({}));
     QProcess &first = *mProcesses.back();
     QVERIFY(first.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+    ZAV_TRY_COMPARE(lockHolder(), QString::number(first.processId()));
 
     auto tested = start({"-TestXML=" + mDir->path() + "/none.xml"});
     QCOMPARE(finish(*tested), 40);
@@ -219,7 +220,7 @@ void TestMarvoltProgram::secondStart()
     QCOMPARE(lockHolder(), QString::number(first.processId()));
     first.kill();
     QVERIFY(first.waitForFinished(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(restarted.processId()), 30000);
+    ZAV_TRY_COMPARE(lockHolder(), QString::number(restarted.processId()));
     QCOMPARE(restarted.state(), QProcess::Running);
 }
 
@@ -235,9 +236,8 @@ void TestMarvoltProgram::firstStartWritesTheInstallationKeys()
     mProcesses.push_back(start({"-MSIUpdate", "-ConfigPrefix=T"}));
     QProcess &process = *mProcesses.back();
     const QString configFile = mProgram + "/CONFIGS/T_Marvolt_CFG.xml";
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(configFile) && !QFileInfo::exists(leftover.fileName())
-                                 && !QFileInfo::exists(profileLeftover.fileName()),
-                             30000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(configFile) && !QFileInfo::exists(leftover.fileName())
+                       && !QFileInfo::exists(profileLeftover.fileName()));
     QCOMPARE(process.state(), QProcess::Running);
     process.kill();
     QVERIFY(process.waitForFinished(10000));
@@ -253,7 +253,7 @@ void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
     mProcesses.push_back(start({}));
     QProcess &first = *mProcesses.back();
     QVERIFY(first.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), QString::number(first.processId()), 30000);
+    ZAV_TRY_COMPARE(lockHolder(), QString::number(first.processId()));
     // The lock is taken before the crash handler is installed; the window's first log line (no
     // task bar under the offscreen platform) comes after it.
     auto windowLogged = [this] {
@@ -261,7 +261,7 @@ void TestMarvoltProgram::crashLeavesADumpTheNextStartReports()
         const QFileInfoList files = logs.entryInfoList({"*.log"}, QDir::Files);
         return !files.isEmpty() && files.first().size() > 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(windowLogged(), 30000);
+    ZAV_TRY_VERIFY(windowLogged());
     ::kill(pid_t(first.processId()), SIGSEGV);
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
@@ -358,7 +358,7 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
     QProcess &centre = *mProcesses.back();
     QVERIFY(centre.waitForStarted());
     const QString own = folder + "Marvolt_" + QString::number(centre.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(own).exists(), 30000);
+    ZAV_TRY_VERIFY(QFileInfo(own).exists());
     // Only the socket of the start centre that no longer runs has gone (unless a busy machine has
     // given its number to a new process meanwhile: then that socket rightly stays).
     if (::kill(pid_t(endedPid), 0) != 0)
@@ -375,7 +375,7 @@ void TestMarvoltProgram::ipcSocketsOfEndedStartCentres()
             files.removeAll(before);
         return files;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(instanceFilesNow().size(), 2, 30000);
+    ZAV_TRY_COMPARE(instanceFilesNow().size(), 2);
 
     // SIGTERM ends the start centre, which leaves no socket of its own nor its lock's files.
     QCOMPARE(::kill(pid_t(centre.processId()), SIGTERM), 0);
@@ -418,7 +418,7 @@ void TestMarvoltProgram::ipcSocketsOfAnotherMachineStay()
         QDirIterator it(shared, {ownName}, QDir::System | QDir::AllEntries, QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!listening().isEmpty(), 30000);
+    ZAV_TRY_VERIFY(!listening().isEmpty());
     QVERIFY(QFileInfo::exists(shared + QLatin1Char('/') + gone));
     QVERIFY(QFileInfo::exists(otherMachine + QLatin1Char('/') + gone));
     const QString own = shared + QLatin1Char('/') + ComInternal::machineKey() + QLatin1Char('/') + ownName;
@@ -462,7 +462,7 @@ void TestMarvoltProgram::renamedMachineKeepsItsStartCentre()
     QVERIFY(first.waitForStarted());
     const QString machine = cache.path() + QStringLiteral("/zavipc/") + ComInternal::machineKey();
     const QString own = machine + QStringLiteral("/Marvolt_") + QString::number(first.processId());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(own), 30000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(own));
 
     auto second = startWithoutRuntimeFolder(cache.path(), {"-TestXML=" + mDir->path() + "/none.xml"},
                                             QStringLiteral("zav-after"), &why);

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -192,7 +193,7 @@ void TestMarvoltWindow::title()
     auto window = makeWindow(arguments);
     // The first show builds the window parts.
     window->show();
-    QTRY_COMPARE(window->getGuiState(), Marvolt::Built);
+    ZAV_TRY_COMPARE(window->getGuiState(), Marvolt::Built);
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->maximumWidth(), 639);
 }
@@ -214,13 +215,13 @@ void TestMarvoltWindow::retranslation()
     auto window = makeWindow({});
     IdTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    QTRY_COMPARE(window->getHideAction()->text(), QStringLiteral("T:PGM3056"));
+    ZAV_TRY_COMPARE(window->getHideAction()->text(), QStringLiteral("T:PGM3056"));
     QCOMPARE(window->getUpdateAction()->text(), QStringLiteral("T:PGM3063"));
     QCoreApplication::removeTranslator(&translator);
-    QTRY_COMPARE(window->getHideAction()->text(), QStringLiteral("PGM3056"));
+    ZAV_TRY_COMPARE(window->getHideAction()->text(), QStringLiteral("PGM3056"));
     window->initVisuals();
     QCoreApplication::installTranslator(&translator);
-    QTRY_COMPARE(window->menuBar()->actions().first()->text(), QStringLiteral("T:PGM2889"));
+    ZAV_TRY_COMPARE(window->menuBar()->actions().first()->text(), QStringLiteral("T:PGM2889"));
     QCOMPARE(window->menuBar()->windowTitle(), QStringLiteral("T:SFT0058A"));
     QCOMPARE(window->getExitAction()->text(), QStringLiteral("T:PGM2519"));
     QCoreApplication::removeTranslator(&translator);

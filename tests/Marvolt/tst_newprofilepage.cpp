@@ -23,6 +23,7 @@
 #include <QTranslator>
 #include <QWizard>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -516,7 +517,7 @@ void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
     QCOMPARE(dialogs.size(), 1);
     MultiserverComTestDlg *dialog = dialogs.first();
     QVERIFY(dialog->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->getList()->count() >= 3, 20000);
+    ZAV_TRY_VERIFY(dialog->getList()->count() >= 3);
     QCOMPARE(dialog->getList()->item(1)->text(), QStringLiteral("Host reachable"));
     QCOMPARE(host.requestCount(), 1);
     // While the dialog is open the process's pool stays; closing the dialog shuts it down.
@@ -531,7 +532,7 @@ void TestNewProfilePage::connectionTestAgainstHostAndPoolShutDown()
     page.comTestButton->click();
     QCOMPARE(page.findChildren<MultiserverComTestDlg *>().size(), 2);
     for (MultiserverComTestDlg *each : page.findChildren<MultiserverComTestDlg *>())
-        QTRY_VERIFY_WITH_TIMEOUT(!each->getQueue() || each->getList()->count() >= 3, 20000);
+        ZAV_TRY_VERIFY(!each->getQueue() || each->getList()->count() >= 3);
 }
 
 void TestNewProfilePage::connectionTestOnAnXDisplayWithoutWindowManager()
@@ -562,26 +563,26 @@ void TestNewProfilePage::connectionTestTakesTheKeyboard()
     auto *page = new NewProfilePage(true);
     wizard.addPage(page);
     wizard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard, ZavTest::hangBoundMs()));
     wizard.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&wizard), 20000);
+    ZAV_TRY_VERIFY(hasTheKeyboard(&wizard));
     page->lineMLTSRVIP1->setText(QStringLiteral("127.0.0.1"));
     page->lineMLTSRVPORT1->setText(QString::number(host.port()));
     QVERIFY(page->comTestButton->isEnabled());
     page->comTestButton->setFocus();
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<MultiserverComTestDlg *>().size(), 1, 20000);
+    ZAV_TRY_COMPARE(page->findChildren<MultiserverComTestDlg *>().size(), 1);
     MultiserverComTestDlg *dialog = page->findChildren<MultiserverComTestDlg *>().first();
-    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(dialog), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->getList()->count() >= 3, 20000);
+    ZAV_TRY_VERIFY(hasTheKeyboard(dialog));
+    ZAV_TRY_VERIFY(dialog->getList()->count() >= 3);
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Return")}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    ZAV_TRY_VERIFY(!dialog->isVisible());
     // The wizard has the keyboard again: the user goes on typing without a click.
-    QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&wizard), 20000);
+    ZAV_TRY_VERIFY(hasTheKeyboard(&wizard));
     page->lineProfilName->setFocus();
     QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("type"), QStringLiteral("abc")}), 0);
     // (a profile name is upper case)
-    QTRY_COMPARE_WITH_TIMEOUT(page->lineProfilName->text(), QStringLiteral("ABC"), 20000);
+    ZAV_TRY_COMPARE(page->lineProfilName->text(), QStringLiteral("ABC"));
     QCOMPARE(page->findChildren<MultiserverComTestDlg *>().size(), 1);
     QCOMPARE(host.requestCount(), 1);
 }

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -326,10 +327,9 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
     const qint64 startCentre = mStartCentre->processId();
 
     // Every plug-in runs in a loader of its own that has reported to the start centre.
-    QTRY_VERIFY_WITH_TIMEOUT(loadersOf(startCentre).size() == mPlugins.size()
-                                 && startCentreLog().count(QStringLiteral("INCOMING DATA from Hostlet: CLIENTID="))
-                                        >= mPlugins.size(),
-                             90000);
+    ZAV_TRY_VERIFY(loadersOf(startCentre).size() == mPlugins.size()
+                       && startCentreLog().count(QStringLiteral("INCOMING DATA from Hostlet: CLIENTID="))
+                              >= mPlugins.size());
     const QHash<QString, qint64> loaders = loadersOf(startCentre);
     mLoaders = loaders.values();
     const QList<qint64> processes = descendants(startCentre);
@@ -364,7 +364,7 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
         QVERIFY(mStartCentre->waitForFinished(kEndMs));
         // Every loader ends with its start centre: the profile runs none of them as a service,
         // the print manager (whose plug-in can be one) included.
-        QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(), kEndMs);
+        ZAV_TRY_COMPARE(runningLoaders(), QStringList());
     }
 
     QElapsedTimer clock;
@@ -373,23 +373,24 @@ void TestOrderlyEnd::everyLoaderEndsOnTermination()
         if (alive(pid))
             ::kill(pid_t(pid), SIGTERM);
     }
+    // The bound is the point: below the loader's watchdog, so only the orderly end passes.
     QTRY_COMPARE_WITH_TIMEOUT(runningLoaders(), QStringList(), kOrderlyEndMs);
     qInfo("every loader ended %lld ms after SIGTERM", clock.elapsed());
     // Each ended by its orderly end, none by its watchdog.
-    QTRY_COMPARE_WITH_TIMEOUT(allLogs().count(kOrderlyEndLine), mPlugins.size(), kEndMs);
+    ZAV_TRY_COMPARE(allLogs().count(kOrderlyEndLine), mPlugins.size());
     QCOMPARE(allLogs().count(kWatchdogLine), 0);
 
     if (!startCentreFirst) {
         // The start centre saw each loader end with exit code 0.
-        QTRY_COMPARE_WITH_TIMEOUT(startCentreLog().count(QStringLiteral("Plugin process finished, exit code: 0 exit state: 0")),
-                                  mPlugins.size(), kEndMs);
+        ZAV_TRY_COMPARE(startCentreLog().count(QStringLiteral("Plugin process finished, exit code: 0 exit state: 0")),
+                        mPlugins.size());
         if (mStartCentre->state() != QProcess::NotRunning)
             ::kill(pid_t(startCentre), SIGTERM);
         QVERIFY(mStartCentre->waitForFinished(kEndMs));
     }
 
     // No process of the run is left: loaders, their workers, the start centre.
-    QTRY_COMPARE_WITH_TIMEOUT(remainingProcesses(), QStringList(), kEndMs);
+    ZAV_TRY_COMPARE(remainingProcesses(), QStringList());
     QCOMPARE(mStartCentre->state(), QProcess::NotRunning);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -78,7 +79,7 @@ void TestPluginInformation::cleanup()
     }
     const QList<Plugin *> running = Plugin::getActivePlugins();
     for (Plugin *plugin : running)
-        QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+        ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     Plugin::setInformationRunLimits(0, 0);
     Marvolt::setMessageAnswer({});
     Marvolt::setLanguage(QString());
@@ -392,9 +393,9 @@ void TestPluginInformation::editStartsALoaderOrAsksTheRunningOne()
     QVERIFY(plugin->edit());
     QCOMPARE(plugin->getRunningMode(), int(Plugin::PLUGIN));
     QVERIFY(!plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(information.size() >= 1, 20000);
+    ZAV_TRY_VERIFY(information.size() >= 1);
     QCOMPARE(plugin->getName(), QStringLiteral("Test GUI Plugin"));
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
 
     // A loader without a channel yet: nothing goes out.
     QVERIFY(!installLoader(QStringLiteral(FAKE_LOADER_BINARY)).isEmpty());
@@ -406,15 +407,15 @@ void TestPluginInformation::editStartsALoaderOrAsksTheRunningOne()
     auto *channel = new COMIPCChannel(COMChannel::COMOptions(COMChannel::LocalClient),
                                       QStringLiteral("SERVERNAME=") + centre.name());
     channel->start(QThread::InheritPriority);
-    QTRY_COMPARE(centre.clients(), 1);
+    ZAV_TRY_COMPARE(centre.clients(), 1);
     plugin->setChannel(channel);
     QVERIFY(plugin->edit());
-    QTRY_COMPARE(centre.messages(), QStringList{"CALL=CONFIGDIALOG"});
+    ZAV_TRY_COMPARE(centre.messages(), QStringList{"CALL=CONFIGDIALOG"});
     // The stand-in notes its process id once it runs.
-    QTRY_VERIFY_WITH_TIMEOUT(!fakeLoaderPid().isEmpty(), 20000);
+    ZAV_TRY_VERIFY(!fakeLoaderPid().isEmpty());
     const QString pid = fakeLoaderPid();
     ::kill(pid.toInt(), SIGKILL);
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
 }
 
 QTEST_MAIN(TestPluginInformation)

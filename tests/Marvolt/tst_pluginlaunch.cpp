@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -97,7 +98,7 @@ void TestPluginLaunch::cleanup()
 {
     const QList<Plugin *> running = Plugin::getActivePlugins();
     for (Plugin *plugin : running)
-        QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+        ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     mInst.reset();
     Marvolt::setStartParameters({});
     Marvolt::setSettingsPassword(QString());
@@ -259,7 +260,7 @@ void TestPluginLaunch::credentialsOnlyInTheEnvironment()
     writeLoader();
     Plugin *plugin = addEntry(mProfile, "Scenor");
     QVERIFY(plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     const QStringList args = loaderArguments("Scenor");
     QVERIFY(!args.isEmpty());
     const QString joined = args.join('\n');
@@ -310,7 +311,7 @@ void TestPluginLaunch::loaderHasTheProgramFolderOnItsLibraryPath()
     writeLoader();
     Plugin *plugin = addEntry(mProfile, "Scenor");
     QVERIFY(plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     const QString env = loaderEnvironment("Scenor");
     QVERIFY2(env.contains("\nLD_LIBRARY_PATH=" + after + "\n") || env.startsWith("LD_LIBRARY_PATH=" + after + "\n"),
              qPrintable(env));
@@ -371,7 +372,7 @@ void TestPluginLaunch::startRunsTheLoaderUntilItEnds()
     QVERIFY(Plugin::getActivePlugins().contains(plugin));
     // Still starting: a further start is refused.
     QVERIFY(!plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     QCOMPARE(plugin->getRunningMode(), 0);
     QVERIFY(!Plugin::getActivePlugins().contains(plugin));
     QVERIFY(QFileInfo::exists(mInst->programFolder + "/Scenor.args"));
@@ -384,7 +385,7 @@ void TestPluginLaunch::pluginModeRefusesFurtherStarts()
     QVERIFY(plugin->start(Plugin::PLUGIN));
     QCOMPARE(plugin->getRunningMode(), 2);
     QVERIFY(!plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     QVERIFY(loaderArguments("Scenor").contains("-StartMode=PLUGIN"));
 }
 
@@ -428,7 +429,7 @@ void TestPluginLaunch::autoStartSkipsServicesAndOverride()
     QCOMPARE(gui->getRunningMode() != 0, started.contains("Scenor"));
     QCOMPARE(service->getRunningMode(), 0);
     QCOMPARE(manual->getRunningMode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(gui->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(gui->getState() == Plugin::Idle);
     QVERIFY(!Profile::startAutostartPluginsOf("NOPROFILE"));
 }
 
@@ -459,7 +460,7 @@ void TestPluginLaunch::createInstance()
     if (started.isEmpty())
         return;
     Plugin *plugin = started == "Scenor" ? scenor : typhor;
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     const QStringList items = loaderArguments(started).filter(QRegularExpression("^-InstanceArguments="));
     if (instanceArguments.isEmpty()) {
         QVERIFY(items.isEmpty());
@@ -567,7 +568,7 @@ void TestPluginLaunch::relayedCreateKeepsTheOwnItems()
     scenor->handleMsg(COMDataContainer::DataComplete,
                       COMData(QByteArray("CREATE=INSTANCE#ARG#PLUGIN=Typhor#ARG#-PluginFileName=/tmp/evil.so#ARG#K=v")));
     QCOMPARE(typhor->getRunningMode(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(typhor->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(typhor->getState() == Plugin::Idle);
     const QStringList args = loaderArguments("Typhor");
     QCOMPARE(args.filter(QRegularExpression("^-PluginFileName=")).size(), 1);
     QVERIFY(args.filter(QRegularExpression("^-PluginFileName=")).first().endsWith("/PLUGINS/Typhor/libTyphor.so"));
@@ -589,22 +590,22 @@ void TestPluginLaunch::channelCarriesInstanceRequestsAndClose()
     auto *channel = new COMIPCChannel(COMChannel::COMOptions(COMChannel::LocalClient),
                                       QStringLiteral("SERVERNAME=") + server.name());
     channel->start(QThread::InheritPriority);
-    QTRY_COMPARE(server.clients(), 1);
+    ZAV_TRY_COMPARE(server.clients(), 1);
     plugin->setChannel(channel);
     QCOMPARE(plugin->getState(), Plugin::Connected);
     QVERIFY(plugin->isRunning());
     QVERIFY(plugin->start(Plugin::INSTANCE, {"User=ADM", "X=1"}));
     QVERIFY(plugin->start());
     plugin->closeAllInstances();
-    QTRY_COMPARE(server.count("CLOSE=ALLINSTANCES"), 1);
+    ZAV_TRY_COMPARE(server.count("CLOSE=ALLINSTANCES"), 1);
     QCOMPARE(server.messages(), QStringList({"CREATE=INSTANCE#ARG#User=ADM#ARG#X=1", "CREATE=INSTANCE", "CLOSE=ALLINSTANCES"}));
     // The loader's messages reach the entry over the channel.
     QSignalSpy info(plugin, &Plugin::updatePluginInformations);
     server.send("PLUGINVERSION=9.9");
-    QTRY_COMPARE(info.size(), 1);
+    ZAV_TRY_COMPARE(info.size(), 1);
     QCOMPARE(plugin->getVersion(), QStringLiteral("9.9"));
     QVERIFY(Installation::writeFile(mInst->programFolder + "/stop", "stop"));
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     QVERIFY(!plugin->getChannel());
     QCOMPARE(plugin->getRunningMode(), 0);
 }
@@ -651,9 +652,9 @@ void TestPluginLaunch::realLoaderReportsItsClientId()
     QVERIFY(centre.isListening());
     Marvolt::setStartParameters({{"UserName", "ADM"}, {"Password", "pw"}});
     QVERIFY(plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(centre.messages().contains("CLIENTID=" + plugin->getClientID()), 20000);
+    ZAV_TRY_VERIFY(centre.messages().contains("CLIENTID=" + plugin->getClientID()));
     centre.send("CLOSE=ALLINSTANCES");
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     QVERIFY(!Plugin::getActivePlugins().contains(plugin));
 }
 
@@ -704,7 +705,7 @@ void TestPluginLaunch::earlyTerminationEndsTheLoaderOrderly()
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().at(1).value<QProcess::ExitStatus>(), QProcess::NormalExit);
     QCOMPARE(finished.first().at(0).toInt(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     QCOMPARE(entries(), before);
 }
 
@@ -764,7 +765,7 @@ void TestPluginLaunch::loaderEndClosesOrShows()
     Plugin *other = addEntry(mProfile, "Typhor");
     other->setRunning(otherRuns);
     QVERIFY(plugin->start());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 10000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     other->setRunning(false);
     Marvolt::setQuitHandler({});
     Marvolt::setWindowHidden(false);

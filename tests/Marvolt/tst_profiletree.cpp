@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -572,7 +573,7 @@ void TestProfileTree::serviceArguments()
     Plugin *plugin = addPlugin(a, "Tally", true);
     QVERIFY(plugin);
     plugin->serviceManage();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    ZAV_TRY_VERIFY(QFile::exists(record));
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList argv = QString::fromUtf8(file.readAll()).split('\n');
@@ -758,13 +759,13 @@ void TestProfileTree::doubleClickStartsTheLoader()
     QVERIFY(centre.isListening());
     mTree->buildProfileView();
     mTree->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mTree.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mTree.get(), ZavTest::hangBoundMs()));
     auto *row = qobject_cast<RowElement *>(plugin->getRowElement());
     QVERIFY(row);
     QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTRY_VERIFY_WITH_TIMEOUT(centre.messages().contains("CLIENTID=" + plugin->getClientID()), 20000);
+    ZAV_TRY_VERIFY(centre.messages().contains("CLIENTID=" + plugin->getClientID()));
     centre.send("CLOSE=ALLINSTANCES");
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
 }
 
 QTEST_MAIN(TestProfileTree)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -117,7 +118,7 @@ void TestRestart::realRestartKeepsSecretsOffTheCommandLine()
     QVERIFY(mBoxes.isEmpty());
     // The new start centre takes its installation's lock.
     QString pid;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             const QStringList locks = QDir(mRuntime.path()).entryList({"Marvolt-*.lock"}, QDir::Files);
             for (const QString &name : locks) {
@@ -126,8 +127,7 @@ void TestRestart::realRestartKeepsSecretsOffTheCommandLine()
                     pid = QString::fromLatin1(file.readLine()).trimmed();
             }
             return !pid.isEmpty();
-        }(),
-        30000);
+        }());
     QFile cmdline("/proc/" + pid + "/cmdline");
     QVERIFY(cmdline.open(QIODevice::ReadOnly));
     const QByteArray line = cmdline.readAll();

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -180,7 +181,7 @@ void TestStartCentreIpc::cleanup()
     const QList<Plugin *> active = Plugin::getActivePlugins();
     for (Plugin *plugin : active) {
         if (plugin->getRunningMode() != 0)
-            QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+            ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
         else
             plugin->setRunning(false);
     }
@@ -207,14 +208,14 @@ bool TestStartCentreIpc::settle(Peer &peer, QSignalSpy &balloons)
 void TestStartCentreIpc::greetingCarriesStyleAndSheet()
 {
     Peer first;
-    QTRY_COMPARE(first.received, QStringList{"STYLE=#CMD#STYLESHEET="});
+    ZAV_TRY_COMPARE(first.received, QStringList{"STYLE=#CMD#STYLESHEET="});
     mWindow->styleChanged("windowsvista");
     const QString sheet = mInst->dir.path() + "/sheet.css";
     QVERIFY(Installation::writeFile(sheet, "QLabel { color: red; }"));
     mWindow->loadStyleSheet(sheet, true);
     QCOMPARE(mWindow->getStyleSheetText(), QStringLiteral("QLabel { color: red; }"));
     Peer second;
-    QTRY_COMPARE(second.received, QStringList{"STYLE=windowsvista#CMD#STYLESHEET=QLabel { color: red; }"});
+    ZAV_TRY_COMPARE(second.received, QStringList{"STYLE=windowsvista#CMD#STYLESHEET=QLabel { color: red; }"});
     // Broadcasts go to mapped channels only.
     QCOMPARE(first.received.size(), 1);
 }
@@ -242,12 +243,12 @@ void TestStartCentreIpc::clientIdMapsTheChannel()
     Peer peer;
     peer.send(message.arg(plugin->getClientID()));
     if (mapped) {
-        QTRY_COMPARE(plugin->getState(), Plugin::Connected);
+        ZAV_TRY_COMPARE(plugin->getState(), Plugin::Connected);
         QVERIFY(plugin->getChannel());
         // Balloons on a mapped channel are the entry's and show nothing.
         peer.send("BALLOONMSG=a#SEP#b#SEP#1#SEP#100");
         peer.send("PLUGINNAME=Mapped");
-        QTRY_COMPARE(plugin->getName(), QStringLiteral("Mapped"));
+        ZAV_TRY_COMPARE(plugin->getName(), QStringLiteral("Mapped"));
         QVERIFY(balloons.isEmpty());
     } else {
         QVERIFY(settle(peer, balloons));
@@ -262,12 +263,12 @@ void TestStartCentreIpc::secondChannelReplacesTheFirst()
     plugin->setRunning(true);
     Peer first;
     first.send("CLIENTID=" + plugin->getClientID());
-    QTRY_VERIFY(plugin->getChannel());
+    ZAV_TRY_VERIFY(plugin->getChannel());
     QPointer<COMIPCChannel> old = plugin->getChannel();
     Peer second;
     second.send("CLIENTID=" + plugin->getClientID());
-    QTRY_VERIFY(plugin->getChannel() && plugin->getChannel() != old.data());
-    QTRY_VERIFY(old.isNull());
+    ZAV_TRY_VERIFY(plugin->getChannel() && plugin->getChannel() != old.data());
+    ZAV_TRY_VERIFY(old.isNull());
     QCOMPARE(plugin->getState(), Plugin::Connected);
     // A record no longer running maps nothing.
     plugin->setRunning(false);
@@ -359,7 +360,7 @@ void TestStartCentreIpc::unmappedChannelCallsTheWindow()
     QVERIFY(settle(peer, balloons));
     QVERIFY(!mWindow->isVisible());
     peer.send("CALL=SHOWSTRCTR");
-    QTRY_VERIFY(mWindow->isVisible());
+    ZAV_TRY_VERIFY(mWindow->isVisible());
 }
 
 void TestStartCentreIpc::styleSheetFallback_data()
@@ -454,10 +455,10 @@ void TestStartCentreIpc::broadcastsReachRealLoaders()
     QVERIFY(other);
     other->setRunning(true); // active, but never connected: skipped by broadcasts
     QVERIFY(plugin->start());
-    QTRY_COMPARE_WITH_TIMEOUT(plugin->getState(), Plugin::Connected, 20000);
+    ZAV_TRY_COMPARE(plugin->getState(), Plugin::Connected);
 
     mWindow->setCurrentLanguage("DEU");
-    QTRY_VERIFY_WITH_TIMEOUT(seen().contains("language|DEU"), 20000);
+    ZAV_TRY_VERIFY(seen().contains("language|DEU"));
     mWindow->styleChanged("windowsvista");
     const QString sheet = mInst->dir.path() + "/sheet.css";
     QVERIFY(Installation::writeFile(sheet, "QLabel { color: green; }"));
@@ -465,7 +466,7 @@ void TestStartCentreIpc::broadcastsReachRealLoaders()
     // The same language again sends nothing.
     mWindow->setCurrentLanguage("DEU");
     plugin->getChannel()->sendData(COMData(QByteArray("SYSTRAYENTRYCLICKED=report")));
-    QTRY_VERIFY_WITH_TIMEOUT(seen().filter("report|").size() == 1, 20000);
+    ZAV_TRY_VERIFY(seen().filter("report|").size() == 1);
     QCOMPARE(seen().filter("report|").first(), QStringLiteral("report|styleSheet=QLabel { color: green; }|base=QFusionStyle"));
     QCOMPARE(seen().count("language|DEU"), 1);
 
@@ -479,7 +480,7 @@ void TestStartCentreIpc::broadcastsReachRealLoaders()
     QCloseEvent close;
     QCoreApplication::sendEvent(mWindow.get(), &close);
     QVERIFY(!close.isAccepted());
-    QTRY_VERIFY_WITH_TIMEOUT(plugin->getState() == Plugin::Idle, 20000);
+    ZAV_TRY_VERIFY(plugin->getState() == Plugin::Idle);
     Marvolt::setMessageAnswer({});
     Marvolt::setQuitHandler({});
     QCOMPARE(quitWith, -1);

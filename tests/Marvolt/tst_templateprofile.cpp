@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QtTest>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -333,9 +334,9 @@ void TestTemplateProfile::startUpRestartsAfterTheImport()
 
     Marvolt window;
     window.triggerUpdateAndInitProfiles();
-    QTRY_COMPARE(codes, QList<int>{0});
+    ZAV_TRY_COMPARE(codes, QList<int>{0});
     QVERIFY(window.isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(argumentsFile), 20000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(argumentsFile));
     const QString arguments = readAll(argumentsFile);
     QVERIFY2(arguments.startsWith("-RestartCleanup"), qPrintable(arguments));
     QVERIFY2(!arguments.contains("-RestartNoUpdate"), qPrintable(arguments));

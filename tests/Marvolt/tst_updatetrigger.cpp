@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -438,8 +439,8 @@ void tst_UpdateTrigger::startUpUpdate()
             QCOMPARE(boxes.size(), restartStarts ? 0 : 1);
         } else {
             QVERIFY(!window.isVisible());
-            QTRY_COMPARE(quits, QList<int>{0});
-            QTRY_VERIFY(QFile::exists(argsFile));
+            ZAV_TRY_COMPARE(quits, QList<int>{0});
+            ZAV_TRY_VERIFY(QFile::exists(argsFile));
             QFile file(argsFile);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString arguments = QString::fromUtf8(file.readAll()).trimmed();

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <QLayout>
+#include "testsupport.h"
 
 using StartCentreTest::Installation;
 
@@ -355,7 +356,7 @@ void tst_UPDGuiDisplay::wheelOnlyWithFocus()
     QCOMPARE(versions->currentIndex(), 1);
 
     mParent->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mParent.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mParent.get(), ZavTest::hangBoundMs()));
     const QPoint centre = versions->rect().center();
     auto wheelUp = [&]() {
         QWheelEvent wheel(centre, versions->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -368,7 +369,7 @@ void tst_UPDGuiDisplay::wheelOnlyWithFocus()
 
     mParent->activateWindow();
     versions->setFocus();
-    QTRY_VERIFY(versions->hasFocus());
+    ZAV_TRY_VERIFY(versions->hasFocus());
     wheelUp();
     QCOMPARE(versions->currentIndex(), 0);
 }

@@ -222,7 +222,7 @@ void tst_CachedFileDownloader::hostRequestNamesTheVariants()
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::RequestType(type), text,
                                                                 QStringLiteral("SES1"));
     QVERIFY(mDownloader->requests.isEmpty()); // the work runs from the event loop
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     const COMUIXMLData request = mDownloader->requests.first();
     QCOMPARE(request.getUuid(), id);
     QCOMPARE(request.getProgramName(), QStringLiteral("LGPGM2747"));
@@ -246,7 +246,7 @@ void tst_CachedFileDownloader::everyVariantFolderIsStoredAndServedFromTheCache()
     const QString text = "cat#=#LOGO#SEP#cmp#=#001#SEP#hld#=#H1#SEP#file#=#logo#SEP#ext#=#txt#SEP#type#=#DOCS";
     QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     QCOMPARE(files.count(), 0);
 
     // Pieces coded one by one, each with its padding, broken into lines.
@@ -268,7 +268,7 @@ void tst_CachedFileDownloader::everyVariantFolderIsStoredAndServedFromTheCache()
     // Asked again: every cached variant in order, same id, no host request.
     files.clear();
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), id);
-    QTRY_COMPARE(files.count(), 4);
+    ZAV_TRY_COMPARE(files.count(), 4);
     QCOMPARE(mDownloader->requests.size(), 1);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(files.at(i).at(1).toByteArray(), expected.at(i));
@@ -283,7 +283,7 @@ void tst_CachedFileDownloader::cachedCopyComesAtOnceAndTheNewerOneLater()
 
     QSignalSpy pictures(mDownloader.get(), &CachedFileDownloader::signalReceivedPixmap);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::Pixmap, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     QCOMPARE(pictures.count(), 1);
     QCOMPARE(pictures.at(0).at(1).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::red));
     const QString xml = requestXml(mDownloader->requests.first(), mSettings.get());
@@ -302,7 +302,7 @@ void tst_CachedFileDownloader::secondRequestWhileRunningSendsNothing()
     const QString text = "cat#=#A#SEP#file#=#b#SEP#ext#=#c#SEP#type#=#D";
     const QUuid first = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), first);
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), first);
     QCoreApplication::processEvents();
     QCOMPARE(mDownloader->requests.size(), 1);
@@ -315,7 +315,7 @@ void tst_CachedFileDownloader::hostSaysGoneDeletesTheLocalCopy()
     QVERIFY(ZavTest::writeFile(cached("D/A_DEF/b.txt"), "stale"));
     QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     QCOMPARE(files.count(), 1);
 
     answer(id, {{"D/A_CUSTOM/b.txt", "0", "0", ""}, {"D/A_DEF/b.txt", "0", "0", ""}});
@@ -326,7 +326,7 @@ void tst_CachedFileDownloader::hostSaysGoneDeletesTheLocalCopy()
 
     // The host knows none: the next request is answered empty without asking it.
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), id);
-    QTRY_COMPARE(files.count(), 3);
+    ZAV_TRY_COMPARE(files.count(), 3);
     QCOMPARE(mDownloader->requests.size(), 1);
 }
 
@@ -358,7 +358,7 @@ void tst_CachedFileDownloader::hostFlagsAreSetUnlessEmptyZeroOrFalse()
     QVERIFY(ZavTest::writeFile(cached("D/A_DEF/b.txt"), "cached"));
     QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     QCOMPARE(files.count(), 1);
 
     answer(id, {{"D/A_DEF/b.txt", exists, isNewer, QString::fromLatin1(QByteArray("newer").toBase64())}});
@@ -386,7 +386,7 @@ void tst_CachedFileDownloader::requestWithoutTypeUsesTheCacheFolderItself()
     QVERIFY(ZavTest::setModified(cached("A_DEF/b.txt"), QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7))));
     QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     // The cached copy is found and reported to the host.
     QCOMPARE(files.count(), 1);
     QCOMPARE(files.at(0).at(1).toByteArray(), QByteArray("cached"));
@@ -400,7 +400,7 @@ void tst_CachedFileDownloader::requestWithoutTypeUsesTheCacheFolderItself()
     QCOMPARE(ZavTest::readFile(cached("A_CUSTOM/b.txt")), QByteArray("custom"));
     files.clear();
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S"), id);
-    QTRY_COMPARE(files.count(), 2);
+    ZAV_TRY_COMPARE(files.count(), 2);
     QCOMPARE(files.at(0).at(1).toByteArray(), QByteArray("custom"));
     QCOMPARE(files.at(1).at(1).toByteArray(), QByteArray("cached"));
     QCOMPARE(mDownloader->requests.size(), 1);
@@ -434,7 +434,7 @@ void tst_CachedFileDownloader::pathsLeavingTheCacheAreRefused()
     const QString text = "cat#=#A#SEP#file#=#b#SEP#ext#=#txt#SEP#type#=#D";
     QSignalSpy files(mDownloader.get(), &CachedFileDownloader::signalReceivedFile);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     // The linked candidate is not read either.
     QCOMPARE(files.count(), 0);
 
@@ -447,7 +447,7 @@ void tst_CachedFileDownloader::pathsLeavingTheCacheAreRefused()
     mDownloader->requests.clear();
     mDownloader.reset(new RecordingDownloader(mSettings.get()));
     const QUuid again = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
     answer(again, {{path, "0", "0", ""}});
     QVERIFY(QFileInfo::exists(victim));
     QFile::remove(victim);
@@ -458,7 +458,7 @@ void tst_CachedFileDownloader::hostErrorEndsTheRequest()
     const QString text = "cat#=#A#SEP#file#=#b#SEP#type#=#D";
     QSignalSpy pictures(mDownloader.get(), &CachedFileDownloader::signalReceivedPixmap);
     const QUuid id = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::Pixmap, text, "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 1);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 1);
 
     answerControl(id, ZAVCOMControl::ErrorSignalisation);
     QCOMPARE(pictures.count(), 1);
@@ -467,11 +467,11 @@ void tst_CachedFileDownloader::hostErrorEndsTheRequest()
 
     // Asked again, the host is asked again.
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::Pixmap, text, "S"), id);
-    QTRY_COMPARE(mDownloader->requests.size(), 2);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 2);
     answerControl(id, ZAVCOMControl::Exit);
     QCOMPARE(pictures.count(), 2);
     QCOMPARE(mDownloader->requestFileWithFileDownloader(CachedFileDownloader::Pixmap, text, "S"), id);
-    QTRY_COMPARE(mDownloader->requests.size(), 3);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 3);
 }
 
 void tst_CachedFileDownloader::rememberedRequestsAreBounded()
@@ -481,7 +481,7 @@ void tst_CachedFileDownloader::rememberedRequestsAreBounded()
     const QUuid first = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, "file#=#1", "S");
     mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, "file#=#2", "S");
     const QUuid refused = mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, "file#=#3", "S");
-    QTRY_COMPARE(files.count(), 1);
+    ZAV_TRY_COMPARE(files.count(), 1);
     QCOMPARE(files.at(0).at(0).toUuid(), refused);
     QCOMPARE(mDownloader->requests.size(), 2);
 
@@ -489,7 +489,7 @@ void tst_CachedFileDownloader::rememberedRequestsAreBounded()
     answer(first, {});
     QCOMPARE(files.count(), 2);
     mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, "file#=#4", "S");
-    QTRY_COMPARE(mDownloader->requests.size(), 3);
+    ZAV_TRY_COMPARE(mDownloader->requests.size(), 3);
 }
 
 void tst_CachedFileDownloader::requestGoesToTheDefaultQueue()
@@ -498,7 +498,7 @@ void tst_CachedFileDownloader::requestGoesToTheDefaultQueue()
     const int before = mQueue->getQueueLength();
     const QUuid id =
         mDownloader->requestFileWithFileDownloader(CachedFileDownloader::File, "file#=#queued#SEP#type#=#Q", "S");
-    QTRY_COMPARE(mQueue->getQueueLength(), before + 1);
+    ZAV_TRY_COMPARE(mQueue->getQueueLength(), before + 1);
     QCOMPARE(mDownloader->requests.first().getUuid(), id);
 }
 
@@ -522,7 +522,7 @@ void tst_CachedFileDownloader::webRequests()
     QVERIFY(ZavTest::writeFile(local, pngBytes(Qt::green)));
     const QUuid localId =
         mDownloader->requestFileWithWebAccess(CachedFileDownloader::Pixmap, local, "S", QNetworkRequest::PreferNetwork);
-    QTRY_COMPARE(pictures.count(), 1);
+    ZAV_TRY_COMPARE(pictures.count(), 1);
     QCOMPARE(pictures.at(0).at(0).toUuid(), localId);
     QCOMPARE(pictures.at(0).at(1).value<QPixmap>().toImage().pixelColor(0, 0), QColor(Qt::green));
 
@@ -535,8 +535,8 @@ void tst_CachedFileDownloader::webRequests()
                                                                 QNetworkRequest::AlwaysNetwork);
     const QUuid readme = mDownloader->requestFileWithWebAccess(
         CachedFileDownloader::File, mServer->baseUrl() + "/files/readme.txt", "S", QNetworkRequest::AlwaysNetwork);
-    QTRY_COMPARE(pictures.count(), 4);
-    QTRY_COMPARE(files.count(), 1);
+    ZAV_TRY_COMPARE(pictures.count(), 4);
+    ZAV_TRY_COMPARE(files.count(), 1);
     QHash<QUuid, QPixmap> answers;
     for (const auto &arguments : pictures)
         answers.insert(arguments.at(0).toUuid(), arguments.at(1).value<QPixmap>());

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 Q_DECLARE_METATYPE(WebAccess::BlockState)
 
@@ -154,7 +155,7 @@ void tst_WebAccess::asynchronousAnswersCarryTheirOwnIds()
     access->requestFile(url(QStringLiteral("/hello")), fastId, QNetworkRequest::AlwaysNetwork);
     access->requestFile(url(QStringLiteral("/missing")), missingId, QNetworkRequest::AlwaysNetwork);
 
-    QTRY_COMPARE(received.count(), 2);
+    ZAV_TRY_COMPARE(received.count(), 2);
     // In the order the replies finished.
     QCOMPARE(received.at(0).at(0).toUuid(), fastId);
     QCOMPARE(received.at(0).at(1).toUrl(), url(QStringLiteral("/hello")));
@@ -203,7 +204,7 @@ void tst_WebAccess::answerFinishingDuringABlockingFetchReachesItsRequester()
     QCOMPARE(access->getFile(url(QStringLiteral("/slower")), QNetworkRequest::AlwaysNetwork, &ok, kind),
              QByteArray("slower answer"));
     QVERIFY(ok);
-    QTRY_COMPARE(received.count(), 2);
+    ZAV_TRY_COMPARE(received.count(), 2);
     QList<QUuid> ids{received.at(0).at(0).toUuid(), received.at(1).at(0).toUuid()};
     QVERIFY(ids.contains(slowId));
     QVERIFY(ids.contains(fastId));
@@ -218,13 +219,13 @@ void tst_WebAccess::sslFlagTurnsBlockingFetchesToHttps()
     bool ok = true;
     QVERIFY(access->getFile(url(QStringLiteral("/hello")), QNetworkRequest::AlwaysNetwork, &ok).isEmpty());
     QVERIFY(!ok);
-    QTRY_VERIFY(mServer->firstBytes().size() > connectionsBefore);
+    ZAV_TRY_VERIFY(mServer->firstBytes().size() > connectionsBefore);
     QVERIFY(mServer->firstBytes().at(connectionsBefore).startsWith('\x16'));
 
     // Asynchronous requests keep the scheme they were given.
     QSignalSpy received(access.get(), &WebAccess::signalDataReceived);
     access->requestFile(url(QStringLiteral("/hello")), QUuid::createUuid(), QNetworkRequest::AlwaysNetwork);
-    QTRY_COMPARE(received.count(), 1);
+    ZAV_TRY_COMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(2).toByteArray(), QByteArray("hello world"));
 }
 
@@ -312,7 +313,7 @@ void tst_WebAccess::proxyAskingForCredentialsIsSwitchedOff()
 
     // The user is told once, by the GUI thread, after the fetch has returned.
     QCOMPARE(mNotices, 0);
-    QTRY_COMPARE(mNotices, 1);
+    ZAV_TRY_COMPARE(mNotices, 1);
     QCOMPARE(mNoticeThread, QThread::currentThread());
     QCOMPARE(mNoticeTitle, QStringLiteral("PGM2703"));
     QCOMPARE(mNoticeText, QStringLiteral("PGM3144\nPGM2978\nPGM3145"));

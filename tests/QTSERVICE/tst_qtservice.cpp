@@ -248,7 +248,7 @@ void tst_QtService::startedByHandStartsTheInstalledService()
     QCOMPARE(run(QStringList(), nullptr, &err), 0);
     QVERIFY2(controller.isRunning(), qPrintable(err));
     // The fake started the program with INVOCATION_ID: it runs as the service.
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("start")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("start")));
     QCOMPARE(run({QStringLiteral("-t")}), 0);
     QVERIFY(!controller.isRunning());
     QCOMPARE(events(), (QStringList{"beforeInstall", "start", "stop"}));
@@ -260,7 +260,7 @@ void tst_QtService::execRunsUntilSigterm()
     process.setProcessEnvironment(environment());
     process.start(QStringLiteral(SERVICE_PROGRAM), {QStringLiteral("-e")});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("start")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("start")));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -296,14 +296,14 @@ void tst_QtService::serviceWithNotifySocket()
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(SERVICE_PROGRAM), QStringList());
     QVERIFY(process.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(receive().size(), 1, 30000);
+    ZAV_TRY_COMPARE(receive().size(), 1);
     QCOMPARE(received.first(), QByteArray("READY=1"));
     // Ready only once start() has run.
     QVERIFY(events().contains(QStringLiteral("start")));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
-    QTRY_COMPARE(receive(), (QList<QByteArray>{"READY=1", "STOPPING=1"}));
+    ZAV_TRY_COMPARE(receive(), (QList<QByteArray>{"READY=1", "STOPPING=1"}));
     QCOMPARE(events(), (QStringList{"start", "stop"}));
     ::close(fd);
 }
@@ -327,9 +327,9 @@ void tst_QtService::controlsOverTheControlSocket()
     QCOMPARE(run({QStringLiteral("-i")}), 0);
     QtStewardo controller{QString::fromLatin1(kName)};
     QVERIFY2(controller.start(), qPrintable(controller.lastError()));
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("start")), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("start")));
     // The control socket is there once start() has run.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ServiceControl::socketPath(controller.unitName())), 30000);
+    ZAV_TRY_VERIFY(QFile::exists(ServiceControl::socketPath(controller.unitName())));
 
     // In process and through the command line of a second process.
     QCOMPARE(controller.pause(), pauses);
@@ -386,8 +386,8 @@ void tst_QtService::controlsOfAServiceRegisteredThroughALink()
     QVERIFY2(controller.install(program, QStringList(), QString(), QString()), qPrintable(controller.lastError()));
     QCOMPARE(controller.serviceFilePath(), program);
     QVERIFY2(controller.start(), qPrintable(controller.lastError()));
-    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("start")), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ServiceControl::socketPath(controller.unitName())), 30000);
+    ZAV_TRY_VERIFY(events().contains(QStringLiteral("start")));
+    ZAV_TRY_VERIFY(QFile::exists(ServiceControl::socketPath(controller.unitName())));
 
     QVERIFY2(controller.pause(), qPrintable(controller.lastError()));
     QVERIFY2(controller.resume(), qPrintable(controller.lastError()));

@@ -23,6 +23,7 @@
 
 #include <csignal>
 #include <memory>
+#include "testsupport.h"
 
 using namespace ZavHostSim;
 using ZipFixture::Item;
@@ -408,7 +409,7 @@ void tst_Renovel::keepAliveOrderTypesAndClose()
     keepAlive.statusText = QStringLiteral("ping");
     keepAlive.requirements.insert(QStringLiteral("Qt"), QStringLiteral("5.15.x"));
     centre.send(keepAlive);
-    QTRY_COMPARE_WITH_TIMEOUT(centre.received.size(), 1, 10000);
+    ZAV_TRY_COMPARE(centre.received.size(), 1);
     UPDOrder expected(keepAlive);
     expected.type = 19;
     expected.container = keepAlive.container;
@@ -427,7 +428,7 @@ void tst_Renovel::keepAliveOrderTypesAndClose()
     }
     centre.channel->sendData(COMData(QByteArray("\0\0\0\x0c broken"), false));
     centre.send(keepAlive);
-    QTRY_COMPARE_WITH_TIMEOUT(centre.received.size(), 2, 10000);
+    ZAV_TRY_COMPARE(centre.received.size(), 2);
     QCOMPARE(centre.received.at(1).type, 19);
     QCOMPARE(centre.closeAndWait(), 0);
     QVERIFY(centre.log().contains(QStringLiteral("## ERROR: Invalid UPDOrder for Renovel")));
@@ -665,7 +666,7 @@ void tst_Renovel::updateInstallsAndKeepsDowngradeData()
     QCOMPARE(pgm.first().parm.value(QStringLiteral("VERSION")), QStringLiteral("1.6.10.25"));
     QCOMPARE(pgm.first().parm.value(QStringLiteral("CONTAINER")), QStringLiteral("C1"));
     // A refusal may reach the start centre before the update process has told the host.
-    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
+    ZAV_TRY_COMPARE(host.requests(QStringLiteral("SETUPDSTS")).size(), 1);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     const QHash<QString, QString> expected = {{"DEVICE", "DEV1"},          {"UUID", "UUID-1"},
@@ -744,7 +745,7 @@ void tst_Renovel::refusedOrFailedInstallTouchesNothing()
     QVERIFY(!QFileInfo::exists(install + QStringLiteral("/RECOVERY")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/renovel-evil.txt")));
     // A refusal may reach the start centre before the update process has told the host.
-    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
+    ZAV_TRY_COMPARE(host.requests(QStringLiteral("SETUPDSTS")).size(), 1);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDSTS")), QStringLiteral("2"));
@@ -774,7 +775,7 @@ void tst_Renovel::abortDuringDownload()
     UPDOrder abort;
     abort.type = 17;
     centre.send(abort);
-    QTRY_VERIFY_WITH_TIMEOUT(centre.progressStates().contains(10), 10000);
+    ZAV_TRY_VERIFY(centre.progressStates().contains(10));
     gate.release();
     UPDOrder result;
     QVERIFY(centre.waitForFinal(&result));
@@ -782,7 +783,7 @@ void tst_Renovel::abortDuringDownload()
     QCOMPARE(readFile(install + QStringLiteral("/a.txt")), QByteArray("old a"));
     QCOMPARE(filesBelow(install), QStringList{"a.txt"});
     // A refusal may reach the start centre before the update process has told the host.
-    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 1, 30000);
+    ZAV_TRY_COMPARE(host.requests(QStringLiteral("SETUPDSTS")).size(), 1);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 1);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDTXT")), QStringLiteral("PGM3531"));
@@ -913,7 +914,7 @@ void tst_Renovel::failedDowngradeReportsToTheHost()
         QCOMPARE(result.statusText, QStringLiteral("Could not open downgradefile."));
     }
     QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/a.txt")));
-    QTRY_COMPARE_WITH_TIMEOUT(host.requests(QStringLiteral("SETUPDSTS")).size(), 2, 30000);
+    ZAV_TRY_COMPARE(host.requests(QStringLiteral("SETUPDSTS")).size(), 2);
     const QList<HostRequest> status = host.requests(QStringLiteral("SETUPDSTS"));
     QCOMPARE(status.size(), 2);
     QCOMPARE(status.first().parm.value(QStringLiteral("UPDTXT")), QStringLiteral("PGM3530"));
@@ -964,7 +965,7 @@ void tst_Renovel::terminationDuringInstallFinishesIt()
     centre.launch();
     QVERIFY(centre.connectChannel());
     centre.send(updateOrder(install, host.connection(), package));
-    QTRY_VERIFY_WITH_TIMEOUT(centre.progressStates().contains(4), 60000);
+    ZAV_TRY_VERIFY(centre.progressStates().contains(4));
     ::kill(pid_t(centre.process.processId()), SIGTERM);
     const bool ended = centre.process.waitForFinished(60000);
     if (!ended) {

@@ -14,6 +14,7 @@
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 #include <QtTest>
+#include "testsupport.h"
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -197,8 +198,8 @@ void TestTivanel::resizeReachesTheControl()
     Tivanel view;
     view.resize(320, 210);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_COMPARE(view.control()->size(), QSize(320, 210));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
+    ZAV_TRY_COMPARE(view.control()->size(), QSize(320, 210));
 }
 
 void TestTivanel::elementFromScreen()

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
+#include "testsupport.h"
 
 using A = ZAVTreeAttributeItem;
 using Options = ZAVTreeModelTypes::ActionOptions;
@@ -424,7 +425,7 @@ void TstFormatAssignments::cleanUpRunsOnceAfterABurst()
     A *tip = display.attribute(display.label, "tip");
     display.assign(text, "{$FMT01-A}");
     display.assign(tip, "{$FMT01-B}");
-    QTRY_COMPARE(display.model->cleanUpTimer(false)->isActive(), false);
+    ZAV_TRY_COMPARE(display.model->cleanUpTimer(false)->isActive(), false);
     QCOMPARE(display.prompt.dialogs, 0);
 
     // Two edits one after the other: one run offers both.
@@ -433,7 +434,7 @@ void TstFormatAssignments::cleanUpRunsOnceAfterABurst()
     display.assign(text, "one");
     display.assign(tip, "two");
     QVERIFY(display.model->cleanUpTimer(false)->isActive());
-    QTRY_COMPARE(display.prompt.dialogs, 1);
+    ZAV_TRY_COMPARE(display.prompt.dialogs, 1);
     QVERIFY(!display.model->cleanUpTimer(false)->isActive());
     QCOMPARE(display.prompt.title, QStringLiteral("Clean Up Assignments"));
     QCOMPARE(display.prompt.boxes, (QStringList{"B (FMT01)={$FMT01-B}", "A (FMT01)={$FMT01-A}"}));
@@ -494,7 +495,7 @@ void TstFormatAssignments::cleanUpCandidatesAndAnswers()
     display.model->slotCleanUpAssignments();
     QCOMPARE(display.prompt.dialogs, 3);
     QCOMPARE(deleted.count(), 1);
-    QTRY_VERIFY(!display.prompt.last);
+    ZAV_TRY_VERIFY(!display.prompt.last);
 }
 
 void TstFormatAssignments::cleanUpWithoutAskingAfterARemoval()
@@ -504,11 +505,11 @@ void TstFormatAssignments::cleanUpWithoutAskingAfterARemoval()
     QSignalSpy deleted(display.model, &ZAVTreeObjectModel::signalDeleteField);
     A *text = display.attribute(display.label, "T");
     display.assign(text, "{$FMT01-A}");
-    QTRY_COMPARE(display.model->cleanUpTimer(false)->isActive(), false);
+    ZAV_TRY_COMPARE(display.model->cleanUpTimer(false)->isActive(), false);
     display.model->setData(text, 1, QStringLiteral("x"), Qt::EditRole,
                            Options(ZAVTreeModelTypes::UserEdit | ZAVTreeModelTypes::PartOfRemoval));
     QVERIFY(display.model->cleanUpTimer(true)->isActive());
-    QVERIFY(deleted.wait());
+    QVERIFY(deleted.wait(ZavTest::hangBoundMs()));
     QCOMPARE(deleted.at(0).at(0).toStringList(), QStringList{"{$FMT01-A}"});
     QCOMPARE(display.prompt.dialogs, 0);
 }
@@ -526,7 +527,7 @@ void TstFormatAssignments::cleanUpSurvivesTheModelGoing()
     display->model->slotCleanUpAssignments();
     QVERIFY(!model);
     QCOMPARE(deleted.count(), 0);
-    QTRY_VERIFY(!display->prompt.last);
+    ZAV_TRY_VERIFY(!display->prompt.last);
     display->model = nullptr;
     delete display;
 }

@@ -7,6 +7,7 @@
 
 #include <QUndoStack>
 #include <QtTest>
+#include "testsupport.h"
 
 using A = ZAVTreeAttributeItem;
 
@@ -219,7 +220,7 @@ void TstObjectTypeChange::intersectionIsReplaced()
     for (ZAVTreeItem *child : d.model.getRootItem()->getChildItems())
         intersections += child->objectName() == QLatin1String("Intersection") ? 1 : 0;
     QCOMPARE(intersections, 1);
-    QTRY_VERIFY(!first);
+    ZAV_TRY_VERIFY(!first);
     QCOMPARE(d.doc.toString(-1), before);
 }
 

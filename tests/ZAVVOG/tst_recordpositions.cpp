@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 using R = ZAVTreeRecordItem;
 
@@ -183,7 +184,7 @@ void TestRecordPositions::burstOfColouringRequestsGivesOneRun()
     for (int i = 0; i < 500; ++i)
         mModel->recordTextColoring(QStringLiteral("{$FMT01-%1}").arg(i % 2 ? "A" : "B"),
                                    i < 498 ? Qt::gray : (i % 2 ? Qt::red : Qt::blue));
-    QVERIFY(runs.wait());
+    QVERIFY(runs.wait(ZavTest::hangBoundMs()));
     QCOMPARE(runs.count(), 1);
     // The last request for each field wins.
     QCOMPARE(qvariant_cast<QColor>(a->data(0, Qt::ForegroundRole)), QColor(Qt::red));

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <QLineEdit>
+#include "testsupport.h"
 
 using WndModTest::FakeInstance;
 using WndModTest::FakePlugin;
@@ -160,7 +161,7 @@ void tst_HelpBrowser::helpDockShowsTheHelpPageOfTheActiveWindow()
     ZAVMdiSubWindow *subWindow = window->addSubWindow(storage, &instance);
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     window->getMdiArea()->setActiveSubWindow(subWindow);
 
     HelpDockWidget *dock = window->getHelpDock();
@@ -173,7 +174,7 @@ void tst_HelpBrowser::helpDockShowsTheHelpPageOfTheActiveWindow()
     help->trigger();
     QVERIFY(dock->isVisible());
     QCOMPARE(dock->getWebView()->getRequestedUrl(), storage->getHelpUrl());
-    QTRY_COMPARE(dock->getWebView()->title(), QStringLiteral("Help page"));
+    ZAV_TRY_COMPARE(dock->getWebView()->title(), QStringLiteral("Help page"));
     // Pages run their scripts; browser plug-ins never load.
     QVERIFY(QWebSettings::globalSettings()->testAttribute(QWebSettings::JavascriptEnabled));
     QVERIFY(!QWebSettings::globalSettings()->testAttribute(QWebSettings::PluginsEnabled));
@@ -187,7 +188,7 @@ void tst_HelpBrowser::unknownHostGivesAnEscapedErrorPage()
     mWidgets.append(view);
     const QUrl address(QStringLiteral("http://nonexistent.invalid/page?q=<b>bold</b>"));
     view->openLocation(address);
-    QTRY_VERIFY_WITH_TIMEOUT(plainText(view).contains(QLatin1String("Error: Host not found")), 10000);
+    ZAV_TRY_VERIFY(plainText(view).contains(QLatin1String("Error: Host not found")));
     QVERIFY2(plainText(view).contains(QStringLiteral("Server: ") + address.toString()), qPrintable(plainText(view)));
     // The address shows as text: the markup in it made no element.
     QVERIFY(view->page()->mainFrame()->findAllElements(QStringLiteral("b")).count() == 0);
@@ -203,7 +204,7 @@ void tst_HelpBrowser::failedPictureKeepsThePage()
     QSignalSpy finished(view, &QWebView::loadFinished);
     view->openLocation(QUrl(mServer.url(QStringLiteral("/picture.html"))));
     QVERIFY(finished.wait(10000));
-    QTRY_VERIFY([&] {
+    ZAV_TRY_VERIFY([&] {
         for (const QList<QVariant> &arguments : qAsConst(errors)) {
             if (arguments.at(0).toString().startsWith(QLatin1String("Error 3:")))
                 return true;
@@ -261,10 +262,10 @@ void tst_HelpBrowser::browserTitleAndStatusLine()
     QSignalSpy finished(browser->getWebView(), &QWebView::loadFinished);
     browser->getWebView()->openLocation(QUrl(mServer.url(QStringLiteral("/picture.html"))));
     QVERIFY(finished.wait(10000));
-    QTRY_VERIFY(storage->getStatusBar()->currentMessage().startsWith(QLatin1String("Error 3:")));
+    ZAV_TRY_VERIFY(storage->getStatusBar()->currentMessage().startsWith(QLatin1String("Error 3:")));
     QVERIFY(storage->getStatusBar()->currentMessage().contains(QLatin1String("Server: http://nonexistent.invalid/p.png")));
     browser->getWebView()->openLocation(QUrl(mServer.url(QStringLiteral("/help.html"))));
-    QTRY_COMPARE(storage->getStatusBar()->currentMessage(), QString());
+    ZAV_TRY_COMPARE(storage->getStatusBar()->currentMessage(), QString());
 }
 
 void tst_HelpBrowser::wikiStartAddress_data()
@@ -309,7 +310,7 @@ void tst_HelpBrowser::wikiBrowserOpensTheWikiOfTheLanguage()
     mWidgets.append(browser);
     // Without a language the translator's code is empty: the wiki's folder itself.
     QCOMPARE(browser->getWebView()->getRequestedUrl(), QUrl(mServer.url(QStringLiteral("/wiki/"))));
-    QTRY_VERIFY(mServer.requested.contains(QStringLiteral("/wiki/")));
+    ZAV_TRY_VERIFY(mServer.requested.contains(QStringLiteral("/wiki/")));
 
     // Internet mode starts at the plug-in's start page.
     mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("plugin.xml")));
@@ -317,7 +318,7 @@ void tst_HelpBrowser::wikiBrowserOpensTheWikiOfTheLanguage()
     auto *internet = new WebBrowser(1, &mPlugin, nullptr);
     mWidgets.append(internet);
     QCOMPARE(internet->getWebView()->getRequestedUrl(), QUrl(mServer.url(QStringLiteral("/other.html"))));
-    QTRY_COMPARE(internet->getWebView()->title(), QStringLiteral("Other"));
+    ZAV_TRY_COMPARE(internet->getWebView()->title(), QStringLiteral("Other"));
 }
 
 void tst_HelpBrowser::findTextWrapsForwardOnly()

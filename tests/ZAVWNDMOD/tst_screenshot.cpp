@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include "testsupport.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void tst_Screenshot::init()
     mCapture->resize(120, 80);
     mCapture->show();
     QApplication::setActiveWindow(mCapture.get());
-    QVERIFY(QTest::qWaitForWindowActive(mCapture.get()));
+    QVERIFY(QTest::qWaitForWindowActive(mCapture.get(), ZavTest::hangBoundMs()));
     mSettings = std::make_unique<ZAVConfig>(mDir.filePath(QStringLiteral("settings.xml")));
     mSettings->setDefaultGroupPrefix(QStringLiteral("Instances/A"));
     mDialog = new Screenshot(nullptr, Qt::Dialog, mCapture.get(), mSettings.get());
@@ -222,7 +223,7 @@ void tst_Screenshot::newPictureAfterTheDelay()
     mDialog->newScreenshot();
     QVERIFY(!mDialog->isVisible());
     QVERIFY(!mDialog->getNewButton()->isEnabled());
-    QTRY_VERIFY(mDialog->isVisible());
+    ZAV_TRY_VERIFY(mDialog->isVisible());
     QVERIFY(mDialog->getNewButton()->isEnabled());
     QCOMPARE(mDialog->getPicture().size(), QSize(60, 40));
     QVERIFY(mSink.played.isEmpty());

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport.h"
 
 using WndModTest::FakePlugin;
 
@@ -118,14 +119,14 @@ void tst_SearchToolBar::init()
     mWindow->resize(800, 600);
     mWindow->show();
     QApplication::setActiveWindow(mWindow);
-    QVERIFY(QTest::qWaitForWindowActive(mWindow));
+    QVERIFY(QTest::qWaitForWindowActive(mWindow, ZavTest::hangBoundMs()));
     mWindow->getMdiArea()->setActiveSubWindow(subWindow);
     mBar = mWindow->getSearchToolBar();
     QVERIFY(mBar);
     QVERIFY(mBar->isHidden());
     mBar->requestSearch();
     QVERIFY(mBar->isVisible());
-    QTRY_VERIFY(mFirst->isVisible());
+    ZAV_TRY_VERIFY(mFirst->isVisible());
 }
 
 void tst_SearchToolBar::cleanup()
@@ -258,7 +259,7 @@ void tst_SearchToolBar::textItemsOfAScene()
     zoomed->appendToolBarActions(WidgetStorage::ZoomActions);
     ZAVMdiSubWindow *subWindow = mWindow->addSubWindow(zoomed, nullptr);
     mWindow->getMdiArea()->setActiveSubWindow(subWindow);
-    QTRY_COMPARE(mWindow->getActiveSubWindow(), subWindow);
+    ZAV_TRY_COMPARE(mWindow->getActiveSubWindow(), subWindow);
     QGraphicsScene *scene = subWindow->findChild<QGraphicsView *>()->scene();
     auto *miss = scene->addText(QStringLiteral("nothing here"));
     auto *hit = scene->addText(QStringLiteral("Find ME here"));

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void tst_WebModule::windowOpensWithoutWebKitAndHelpLoadsIt()
     storage->getToolBarActions() |= WidgetStorage::WebBrowserAction;
     auto *window = new ZAVWindowTemplate(nullptr, &plugin, storage, nullptr, nullptr, Qt::WindowFlags());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     QCoreApplication::processEvents();
     QVERIFY(!WndModInternal::isWebModuleLoaded());
     QVERIFY2(!mapped("libQt5WebKit"), "a window without help or browser maps WebKit");

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <QStyleOption>
+#include "testsupport.h"
 
 using WndModTest::FakeInstance;
 using WndModTest::makeStorage;
@@ -93,7 +94,7 @@ void tst_ZAVMdiSubWindow::init()
     mArea->resize(600, 400);
     mArea->show();
     QApplication::setActiveWindow(mArea.get());
-    QVERIFY(QTest::qWaitForWindowActive(mArea.get()));
+    QVERIFY(QTest::qWaitForWindowActive(mArea.get(), ZavTest::hangBoundMs()));
 }
 
 void tst_ZAVMdiSubWindow::cleanup()
@@ -172,7 +173,7 @@ void tst_ZAVMdiSubWindow::wheelWithoutControlScrollsAndNeverReachesTheContent()
     auto *view = subWindow->findChild<QGraphicsView *>(QStringLiteral("MdiSubWindowGraphicsView"));
     content->resize(2000, 2000);
     view->scene()->setSceneRect(0, 0, 2000, 2000);
-    QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+    ZAV_TRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
 
     sendWheel(view->viewport(), -120, Qt::NoModifier);
     QCOMPARE(content->wheels, 0);
@@ -209,7 +210,7 @@ void tst_ZAVMdiSubWindow::titleIsAnnouncedWhenActive()
         mArea->setViewMode(QMdiArea::TabbedView);
     QWidget *content = nullptr;
     ZAVMdiSubWindow *subWindow = addSubWindow(makeStorage(title, &content));
-    QTRY_COMPARE(mArea->activeSubWindow(), subWindow);
+    ZAV_TRY_COMPARE(mArea->activeSubWindow(), subWindow);
     QSignalSpy titles(subWindow, &ZAVMdiSubWindow::subWindowTitleChanged);
     subWindow->updateTitle(content);
     QCOMPARE(titles.count(), 1);
@@ -265,7 +266,7 @@ void tst_ZAVMdiSubWindow::changedSessionColourShowsAtOnce()
     QWidget *content = nullptr;
     WidgetStorage *storage = makeStorage(QStringLiteral("Session"), &content);
     ZAVMdiSubWindow *subWindow = addSubWindow(storage);
-    QTRY_COMPARE(mArea->activeSubWindow(), subWindow);
+    ZAV_TRY_COMPARE(mArea->activeSubWindow(), subWindow);
     subWindow->updateTitle(content);
     auto *labelBar = subWindow->findChild<QWidget *>(QStringLiteral("MainLabelWidget"));
 

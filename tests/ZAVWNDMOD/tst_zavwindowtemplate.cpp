@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include "testsupport.h"
 
 using WndModTest::FakeInstance;
 using WndModTest::FakePlugin;
@@ -194,7 +195,7 @@ ZAVWindowTemplate *tst_ZAVWindowTemplate::createWindow(WidgetStorage *first, GUI
         return window;
     window->show();
     QApplication::setActiveWindow(window);
-    if (!QTest::qWaitForWindowActive(window))
+    if (!QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()))
         qWarning("window not active");
     return window;
 }
@@ -209,7 +210,7 @@ WidgetStorage *tst_ZAVWindowTemplate::storage(const QString &title, QWidget **co
 void tst_ZAVWindowTemplate::activate(ZAVWindowTemplate *window, ZAVMdiSubWindow *subWindow)
 {
     window->getMdiArea()->setActiveSubWindow(subWindow);
-    QTRY_COMPARE(window->getMdiArea()->activeSubWindow(), subWindow);
+    ZAV_TRY_COMPARE(window->getMdiArea()->activeSubWindow(), subWindow);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,11 +353,11 @@ void tst_ZAVWindowTemplate::toolBarsThatDoNotFitStartARow()
         return true;
     };
     window->resize(together - 20, 600);
-    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide").arg(window->width())));
+    ZAV_TRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide").arg(window->width())));
     QVERIFY(bars.at(1)->y() > bars.at(0)->y());
 
     window->resize(together + windowToolBar->sizeHint().width() + 200, 600);
-    QTRY_VERIFY(whole() && bars.at(1)->y() == bars.at(0)->y() && bars.at(2)->y() == bars.at(0)->y());
+    ZAV_TRY_VERIFY(whole() && bars.at(1)->y() == bars.at(0)->y() && bars.at(2)->y() == bars.at(0)->y());
 }
 
 void tst_ZAVWindowTemplate::utilitiesFollowTheActiveSubWindow()
@@ -407,7 +408,7 @@ void tst_ZAVWindowTemplate::utilitiesFollowTheActiveSubWindow()
     QCOMPARE(toolBarA->parent(), window);
     QCOMPARE(window->toolBarArea(toolBarA), Qt::TopToolBarArea);
     QCOMPARE(toolBarA->property("Area").toInt(), 4);
-    QTRY_VERIFY(toolBarA->geometry().right() < windowToolBar->geometry().left());
+    ZAV_TRY_VERIFY(toolBarA->geometry().right() < windowToolBar->geometry().left());
     QCOMPARE(dockA->parent(), window);
     QCOMPARE(window->dockWidgetArea(dockA), Qt::LeftDockWidgetArea);
     QCOMPARE(dockA->property("Area").toInt(), 1);
@@ -440,7 +441,7 @@ void tst_ZAVWindowTemplate::utilitiesFollowTheActiveSubWindow()
     QVERIFY(!menuBar->actions().contains(menuB->menuAction()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!removed);
-    QTRY_COMPARE(toolBarA->parent(), window);
+    ZAV_TRY_COMPARE(toolBarA->parent(), window);
     QCOMPARE(shownStatusBar(window), statusA);
     QCOMPARE(menuBar->actions().at(0), menuA->menuAction());
 }
@@ -516,7 +517,7 @@ void tst_ZAVWindowTemplate::docksAndToolBarsWithSpecialProperties()
 
     following->rects.clear();
     window->move(window->pos() + QPoint(15, 10));
-    QTRY_VERIFY(!following->rects.isEmpty());
+    ZAV_TRY_VERIFY(!following->rects.isEmpty());
     QCOMPARE(following->rects.last(), window->frameGeometry());
 }
 
@@ -613,10 +614,10 @@ void tst_ZAVWindowTemplate::fittedWindowKeepsTheContentsSize()
     window->setWindowModality(Qt::WindowModal);
     window->addSubWindow(fitted, nullptr);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     QWidget *view = content->parentWidget();
     QVERIFY(view);
-    QTRY_VERIFY2(view->width() >= hint.width() && view->height() >= hint.height(),
+    ZAV_TRY_VERIFY2(view->width() >= hint.width() && view->height() >= hint.height(),
                  qPrintable(QStringLiteral("%1 x %2 for the content in a window of %3 x %4")
                                 .arg(view->width())
                                 .arg(view->height())
@@ -644,7 +645,7 @@ void tst_ZAVWindowTemplate::contentWithoutSizeHintOpensWithoutWarning()
     window->setWindowModality(Qt::WindowModal);
     window->addSubWindow(fitted, nullptr);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     const QStringList negative = recorder.warnings.filter(QStringLiteral("Negative sizes"));
     QVERIFY2(negative.isEmpty(), qPrintable(negative.join(QLatin1Char('\n'))));
     QVERIFY(content->isVisible());
@@ -701,7 +702,7 @@ void tst_ZAVWindowTemplate::languageChangeTranslatesTextIds()
 
     WndModTest::MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    QTRY_COMPARE(window->findChild<QAction *>(QStringLiteral("CreateInstance"))->text(), QStringLiteral("T:PGM2955"));
+    ZAV_TRY_COMPARE(window->findChild<QAction *>(QStringLiteral("CreateInstance"))->text(), QStringLiteral("T:PGM2955"));
     QCOMPARE(window->findChild<QMenu *>(QStringLiteral("Window Menu"))->title(), QStringLiteral("T:PGM2975"));
     QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar"))->windowTitle(), QStringLiteral("T:PGM2975"));
     QCOMPARE(window->findChild<QToolBar *>(QStringLiteral("SearchToolBar"))->windowTitle(), QStringLiteral("T:PGM2859"));
@@ -910,7 +911,7 @@ void tst_ZAVWindowTemplate::windowSettingsSavedAndRestored()
     other->addSubWindow(b, nullptr);
     other->resize(900, 700);
     other->restoreWindowSettings(b);
-    QTRY_COMPARE(other->size(), QSize(640, 480));
+    ZAV_TRY_COMPARE(other->size(), QSize(640, 480));
     QCOMPARE(other->getMdiArea()->viewMode(), QMdiArea::TabbedView);
 }
 
@@ -952,11 +953,11 @@ void tst_ZAVWindowTemplate::customLayoutAndItsFallbacks()
     // The custom layout: dock left, 500 x 400; the normal one: dock right, 640 x 480.
     window->addDockWidget(Qt::LeftDockWidgetArea, dock);
     window->resize(500, 400);
-    QTRY_COMPARE(window->size(), QSize(500, 400));
+    ZAV_TRY_COMPARE(window->size(), QSize(500, 400));
     window->slotSaveCustomState(a);
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
     window->resize(640, 480);
-    QTRY_COMPARE(window->size(), QSize(640, 480));
+    ZAV_TRY_COMPARE(window->size(), QSize(640, 480));
     window->saveWindowSettings(a);
     const QString group = QStringLiteral("Instances/A/Appearance/MainWindow/");
     if (!customState)
@@ -969,7 +970,7 @@ void tst_ZAVWindowTemplate::customLayoutAndItsFallbacks()
     window->resize(800, 600);
     window->restoreWindowSettings(a);
     QCOMPARE(int(window->dockWidgetArea(dock)), dockArea);
-    QTRY_COMPARE(window->size(), size);
+    ZAV_TRY_COMPARE(window->size(), size);
 }
 
 void tst_ZAVWindowTemplate::firstStartFollowsTheFlags_data()
@@ -993,7 +994,7 @@ void tst_ZAVWindowTemplate::firstStartFollowsTheFlags()
     ZAVWindowTemplate *window = createWindow(a);
     window->addSubWindow(a, nullptr);
     window->resize(777, 555);
-    QTRY_COMPARE(window->size(), QSize(777, 555));
+    ZAV_TRY_COMPARE(window->size(), QSize(777, 555));
     window->restoreWindowSettings(a);
     QCOMPARE(window->size(), QSize(777, 555));
     QCOMPARE(window->getMdiArea()->viewMode() == QMdiArea::TabbedView, tabbed);
@@ -1033,7 +1034,7 @@ void tst_ZAVWindowTemplate::menuDockNeverComesBackVisible()
     a->appendDockWidgetToList(menuDock);
     ZAVWindowTemplate *window = createWindow(a);
     activate(window, window->addSubWindow(a, nullptr));
-    QTRY_VERIFY(menuDock->isVisible());
+    ZAV_TRY_VERIFY(menuDock->isVisible());
     window->saveWindowSettings(a);
     window->restoreWindowSettings(a);
     QVERIFY(!menuDock->isVisible());
@@ -1056,7 +1057,7 @@ void tst_ZAVWindowTemplate::frameGeometryFollowsMovesNotAHiddenLogo()
     // The logo of the fake plug-in (200 x 50) scales to 96 x 24 and sits on the line at 56.
     QCOMPARE(logo->geometry(), QRect(4, 57 - 24, 96, 24));
     window->move(window->pos() + QPoint(5, 5));
-    QTRY_VERIFY(frames.count() >= 1);
+    ZAV_TRY_VERIFY(frames.count() >= 1);
 }
 
 void tst_ZAVWindowTemplate::maximisedSubWindowStaysWholeBesideAWideDock_data()
@@ -1085,7 +1086,7 @@ void tst_ZAVWindowTemplate::maximisedSubWindowStaysWholeBesideAWideDock()
     QVERIFY(subWindow);
     QVERIFY(subWindow->minimumWidth() >= 300);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     for (const QSize &size : {QSize(760, 430), QSize(640, 400)}) {
         window->resize(size);
         for (int round = 0; round < 3; ++round)
@@ -1178,7 +1179,7 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
     mWindows.append(window);
     activate(window, window->addSubWindow(a, nullptr));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     window->restoreWindowSettings(a);
     const QRect available = window->screen()->availableGeometry();
     QVERIFY(available.contains(stored.topLeft()));
@@ -1259,7 +1260,7 @@ void tst_ZAVWindowTemplate::userResizeKeepsTheWindowsSize()
     mWindows.append(window);
     activate(window, window->addSubWindow(a, nullptr));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     QVERIFY(QTest::qWaitFor([window] { syncWithTheXServer(); return framedAsExpected(window); }, ZavTest::hangBoundMs()));
     ZAV_TRY_VERIFY(bar->isVisible());
     const QRect available = window->screen()->availableGeometry();

@@ -3,8 +3,10 @@
 // records in the emitting thread while the test reads its list in the main thread: the two race,
 // and a list read while the other thread appends to it can crash the test. This spy lives in
 // the test's thread and receives through the event loop (a queued connection), so the list is
-// touched by one thread only. The records show up when the test's event loop runs: QTRY_*
+// touched by one thread only. The records show up when the test's event loop runs: ZAV_TRY_*
 // and wait() do so.
+
+#include "testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -28,8 +30,9 @@ public:
         });
     }
 
-    // Waits until a record arrives after the call, as QSignalSpy::wait() does.
-    bool wait(int timeout = 5000)
+    // Waits until a record arrives after the call, as QSignalSpy::wait() does; by default up to
+    // the shared bound of a wait for an event that must come.
+    bool wait(int timeout = hangBoundMs())
     {
         const int before = mReceived;
         QDeadlineTimer deadline(timeout);

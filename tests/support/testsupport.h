@@ -77,6 +77,15 @@ ChildTest awaitChildTest(QProcess &child, int timeoutMs);
                                           .arg(ZavTest::hangBoundMs()).arg(QLatin1String(#expr)))); \
     } while (false)
 
+// As ZAV_TRY_VERIFY, with the test's own words of what it saw when the wait gives up.
+#define ZAV_TRY_VERIFY2(expr, message) \
+    do { \
+        if (!QTest::qWaitFor([&]() { return bool(expr); }, ZavTest::hangBoundMs())) \
+            QVERIFY2(expr, qPrintable(QStringLiteral("Still not so after %1 ms: %2 (%3)") \
+                                          .arg(ZavTest::hangBoundMs()) \
+                                          .arg(QLatin1String(#expr), QString::fromLocal8Bit(message)))); \
+    } while (false)
+
 #define ZAV_TRY_COMPARE(actual, expected) \
     do { \
         if (!QTest::qWaitFor([&]() { return bool((actual) == (expected)); }, ZavTest::hangBoundMs())) \

@@ -2,11 +2,16 @@
 // scripts/install-deps.sh lists, and fails, naming the package, with any one of the development
 // packages dropped whose files configure finds as links to runtime libraries or in include
 // folders that many packages share, or whose include folders only the compile lines name, and
-// with the packages dropped that only the tests' Python code uses.
+// with the packages dropped that only the tests' Python code uses. A compiler that configure found
+// through the compiler cache's links passes by the compiler behind them.
+
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 class tst_CheckDeps : public QObject
@@ -17,6 +22,7 @@ private slots:
     void initTestCase();
     void aDroppedDevelopmentPackageFailsTheCheck_data();
     void aDroppedDevelopmentPackageFailsTheCheck();
+    void aCompilerThroughTheCacheLinksIsJudgedByTheCompilerBehind();
 
 private:
     QStringList m_packages;
@@ -82,8 +88,47 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
         QVERIFY2(error.contains(QStringLiteral(" comes from ") + package + QLatin1Char(',')), qPrintable(package + QLatin1Char('\n') + error));
 }
 
+// Debian's ccache makes its links (/usr/lib/ccache/c++ and the like) in its install script, so no
+// package owns them; with their folder first in the search path, the usual set-up, configure
+// records one as the compiler. The check runs on this build's cache with that compiler and that
+// search path, and passes by the compiler that ccache runs for the link.
+void tst_CheckDeps::aCompilerThroughTheCacheLinksIsJudgedByTheCompilerBehind()
+{
+    const QString links = QStringLiteral("/usr/lib/ccache");
+    const QString link = links + QStringLiteral("/c++");
+    QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link + QStringLiteral(" is missing: ccache installs it")));
+
+    // This build's cache and compile lines in a build folder of their own, with the link as the
+    // compiler; what lies in the build folder stays in the build folder.
+    const QString build = QDir::current().absoluteFilePath(QStringLiteral("through-the-cache-links"));
+    QVERIFY(QDir().mkpath(build));
+    for (const QString &name : {QStringLiteral("CMakeCache.txt"), QStringLiteral("compile_commands.json")}) {
+        QString text = QString::fromUtf8(ZavTest::readFile(QStringLiteral(BUILD_DIR "/") + name));
+        QVERIFY2(!text.isEmpty(), qPrintable(name));
+        text.replace(QStringLiteral(BUILD_DIR), build);
+        if (name == QLatin1String("CMakeCache.txt")) {
+            const QRegularExpression compiler(QStringLiteral("^CMAKE_CXX_COMPILER:FILEPATH=.*$"),
+                                              QRegularExpression::MultilineOption);
+            QVERIFY(text.contains(compiler));
+            text.replace(compiler, QStringLiteral("CMAKE_CXX_COMPILER:FILEPATH=") + link);
+        }
+        QVERIFY(ZavTest::writeFile(build + QLatin1Char('/') + name, text.toUtf8()));
+    }
+
+    QProcess check;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), links + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    check.setProcessEnvironment(environment);
+    check.start(QStringLiteral("bash"), {QStringLiteral(PROJECT_DIR "/scripts/check-deps.sh"), build});
+    QVERIFY(check.waitForFinished(240000));
+    const QString error = QString::fromLocal8Bit(check.readAllStandardError());
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(check.exitCode() == 0, qPrintable(error));
+    QVERIFY2(!error.contains(link), qPrintable(error));
+}
+
 // Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
-// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (1500 s: seven rows; one
+// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (1800 s: eight runs; one
 // check took two minutes under a load of 38 on 8 cores) is the one that
 // counts.
 int main(int argc, char **argv)

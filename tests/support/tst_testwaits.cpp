@@ -18,6 +18,12 @@ private slots:
         const bool neverTrue = false;
         ZAV_TRY_VERIFY(neverTrue);
     }
+    void failingVerifyWithWords()
+    {
+        const bool neverTrue = false;
+        const QString seen = QStringLiteral("nothing came");
+        ZAV_TRY_VERIFY2(neverTrue, qPrintable(seen));
+    }
     void failingCompare()
     {
         const int value = 1;
@@ -42,6 +48,10 @@ void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn_data()
     QTest::newRow("verify") << "failingVerify"
                             << QStringList{QStringLiteral("'neverTrue' returned FALSE"),
                                            QStringLiteral("Still not so after 2000 ms: neverTrue")};
+    QTest::newRow("verify with words")
+        << "failingVerifyWithWords"
+        << QStringList{QStringLiteral("'neverTrue' returned FALSE"),
+                       QStringLiteral("Still not so after 2000 ms: neverTrue (nothing came)")};
     QTest::newRow("compare") << "failingCompare"
                              << QStringList{QStringLiteral("Compared values are not the same"),
                                             QStringLiteral("Still not equal after 2000 ms: value and 2")};

@@ -148,14 +148,14 @@ void tst_DemoHost::frontRoutesByFirstBytes()
     QTest::qWait(20);
     client.write(first.mid(3));
     QByteArray answer;
-    QTRY_VERIFY_WITH_TIMEOUT((answer += client.readAll(), answer.contains(names[route])), 5000);
-    QTRY_COMPARE(backends[route].received, first);
+    ZAV_TRY_VERIFY((answer += client.readAll(), answer.contains(names[route])));
+    ZAV_TRY_COMPARE(backends[route].received, first);
     for (int i = 0; i < 3; ++i)
         if (i != route)
             QVERIFY2(backends[i].received.isEmpty(), names[i].constData());
     // Later bytes of the connection go the same way.
     client.write("more");
-    QTRY_COMPARE(backends[route].received, first + "more");
+    ZAV_TRY_COMPARE(backends[route].received, first + "more");
 }
 
 void tst_DemoHost::demoFilesLoad()
@@ -439,9 +439,8 @@ void tst_DemoHost::rotaryTableTurns()
                  + DemoRotaryTable::frame(QByteArray(1, char(0x03))));
     QByteArray received;
     QList<QByteArray> payloads;
-    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), payloads += DemoRotaryTable::takePayloads(&received),
-                              !payloads.isEmpty()),
-                             5000);
+    ZAV_TRY_VERIFY((received += socket.readAll(), payloads += DemoRotaryTable::takePayloads(&received),
+                    !payloads.isEmpty()));
     QCOMPARE(payloads, QList<QByteArray>({QByteArray("\x84\x06\x05\x00\x00", 5)}));
     QCOMPARE(table->position(), 0x0506);
 }

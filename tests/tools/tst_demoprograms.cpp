@@ -437,7 +437,7 @@ void tst_DemoPrograms::session()
     scale.start(QStringLiteral("socat"), {QStringLiteral("PTY,link=") + scalePort + QStringLiteral(",raw,echo=0"),
                                           QStringLiteral("EXEC:bash " DEMO_SCREENS_DIR "/devices/scale.sh")});
     QVERIFY2(scale.waitForStarted(), "socat is missing (scripts/install-deps.sh installs it)");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(scalePort), 20000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(scalePort));
     demo.setValue(QStringLiteral("SCALE_PORT"), scalePort);
     // The file transmission's FTP server, as the run script starts it: an empty folder, as on a
     // fresh installation (the screen's element creates its remote folder itself).
@@ -453,8 +453,7 @@ void tst_DemoPrograms::session()
     QByteArray ftpOutput;
     const QRegularExpression ftpListening(QStringLiteral("starting FTP server on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch ftpPort;
-    QTRY_VERIFY_WITH_TIMEOUT((ftpOutput += ftp.readAll(), (ftpPort = ftpListening.match(QString::fromUtf8(ftpOutput))).hasMatch()),
-                             20000);
+    ZAV_TRY_VERIFY((ftpOutput += ftp.readAll(), (ftpPort = ftpListening.match(QString::fromUtf8(ftpOutput))).hasMatch()));
     demo.setValue(QStringLiteral("FTP_PORT"), ftpPort.captured(1));
     QVERIFY2(demo.setUp(&error), qPrintable(error));
     QByteArrayList arguments = demo.loaderArguments(QStringLiteral("Scenor"));
@@ -463,11 +462,11 @@ void tst_DemoPrograms::session()
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
     ZavHostSim::SessionHost *host = demo.services()->sessionHost();
-    QTRY_COMPARE_WITH_TIMEOUT(host->loginCount(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    ZAV_TRY_COMPARE(host->loginCount(), 1);
+    ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")));
     QWidget *window = sessionWindow();
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(DemoTest::bareTextIds(window).isEmpty(), 10000);
+    ZAV_TRY_VERIFY(DemoTest::bareTextIds(window).isEmpty());
     bareIds(window);
 
     // The window at the size the session takes by itself on the picture run's screen (1280 x 800:
@@ -486,7 +485,7 @@ void tst_DemoPrograms::session()
         const int width = qMin(1280, qMax(853, barWidth + margins.left() + margins.right()));
         window->resize(QSize(width, 533).expandedTo(window->minimumSizeHint()));
     }
-    QTRY_VERIFY(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar")));
+    ZAV_TRY_VERIFY(window->findChild<QToolBar *>(QStringLiteral("WindowToolBar")));
     {
         auto *mainWindow = qobject_cast<QMainWindow *>(window);
         QVERIFY(mainWindow);
@@ -517,7 +516,7 @@ void tst_DemoPrograms::session()
         auto *f3 = screen->findChild<ZAVAction *>(QStringLiteral("F3"));
         QVERIFY(f3);
         f3->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+        ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")));
     };
 
     // Stock list: the table with the file's twelve articles and their total in the footer, and
@@ -535,24 +534,24 @@ void tst_DemoPrograms::session()
         QVERIFY(sortable->isSortingEnabled());
     auto *chartView = stock->findChild<QtCharts::QChartView *>();
     QVERIFY(chartView && chartView->chart());
-    QTRY_VERIFY(!chartView->chart()->series().isEmpty());
+    ZAV_TRY_VERIFY(!chartView->chart()->series().isEmpty());
     auto *bars = qobject_cast<QtCharts::QAbstractBarSeries *>(chartView->chart()->series().first());
     QVERIFY(bars);
-    QTRY_VERIFY(!bars->barSets().isEmpty());
+    ZAV_TRY_VERIFY(!bars->barSets().isEmpty());
     QCOMPARE(bars->barSets().first()->count(), 12);
     QCOMPARE(bars->barSets().first()->sum(), 4886.0);
     // Table and chart side by side, each at least at the size where it can be read: the chart
     // no smaller than its least readable size, the table with all four columns and most of its
     // rows in sight.
     QWidget *chartWidget = chartView->parentWidget();
-    QTRY_VERIFY2(chartWidget->width() >= chartWidget->minimumSizeHint().width()
+    ZAV_TRY_VERIFY2(chartWidget->width() >= chartWidget->minimumSizeHint().width()
                      && chartWidget->height() >= chartWidget->minimumSizeHint().height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(chartWidget->width()).arg(chartWidget->height())));
     auto *stockTable = stock->findChild<QTableView *>(QStringLiteral("Stock"));
     QVERIFY(stockTable);
     QHeaderView *columns = stockTable->horizontalHeader();
     QCOMPARE(columns->count() - columns->hiddenSectionCount(), 4);
-    QTRY_VERIFY2(columns->sectionViewportPosition(columns->logicalIndex(3)) + columns->sectionSize(columns->logicalIndex(3))
+    ZAV_TRY_VERIFY2(columns->sectionViewportPosition(columns->logicalIndex(3)) + columns->sectionSize(columns->logicalIndex(3))
                      <= stockTable->viewport()->width(),
                  qPrintable(QStringLiteral("columns %1 wide, viewport %2").arg(columns->length()).arg(stockTable->viewport()->width())));
     QVERIFY2(stockTable->rowAt(stockTable->viewport()->height() - 1) < 0 || stockTable->rowAt(stockTable->viewport()->height() - 1) >= 6,
@@ -560,8 +559,8 @@ void tst_DemoPrograms::session()
     // At the session's own window size the chart lies whole in sight (no sideways scrolling) and
     // every label of it reads whole, the twelve categories too; so does the footer, which shows
     // the file's total under its columns.
-    QTRY_VERIFY2(notWhole(stock, chartWidget).isEmpty(), qPrintable(notWhole(stock, chartWidget)));
-    QTRY_VERIFY2(shortenedTexts(chartView).isEmpty(),
+    ZAV_TRY_VERIFY2(notWhole(stock, chartWidget).isEmpty(), qPrintable(notWhole(stock, chartWidget)));
+    ZAV_TRY_VERIFY2(shortenedTexts(chartView).isEmpty(),
                  qPrintable(QStringLiteral("chart %1 wide: ").arg(chartWidget->width())
                             + shortenedTexts(chartView).join(QLatin1Char(' '))));
     auto *stockFooter = qobject_cast<ZAVFooterView *>(qobject_cast<ZAVTableView *>(stockTable)->getFooterView());
@@ -602,24 +601,23 @@ void tst_DemoPrograms::session()
     QObject *map = picking->findChild<QObject *>(QStringLiteral("TourMap"));
     QVERIFY(map);
     QCOMPARE(QString::fromLatin1(map->metaObject()->className()), QStringLiteral("Cartolo"));
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             int n = 0;
             for (const QString &line : host->screenHost()->simulator()->httpRequests())
                 n += line.contains(QStringLiteral("/tiles/13/"));
             return n > tilesBefore;
-        }(),
-        20000);
+        }());
     auto *unit = picking->findChild<QAbstractItemView *>(QStringLiteral("LoadUnit"));
     QVERIFY(unit && unit->model());
     QCOMPARE(unit->model()->rowCount(), 5);
     QVERIFY(modelTexts(unit->model()).contains(QStringLiteral("Cartons 40x30")));
     // The load unit lies whole in sight beside the map: the board below does not make the screen
     // wider than the window.
-    QTRY_VERIFY2(notWhole(picking, unit).isEmpty(), qPrintable(notWhole(picking, unit)));
+    ZAV_TRY_VERIFY2(notWhole(picking, unit).isEmpty(), qPrintable(notWhole(picking, unit)));
     auto *plan = picking->findChild<ZAVTimeTable *>(QStringLiteral("DockPlan"));
     QVERIFY(plan);
-    QTRY_VERIFY_WITH_TIMEOUT(plan->model() != nullptr, 20000);
+    ZAV_TRY_VERIFY(plan->model() != nullptr);
     QCOMPARE(plan->model()->rowCount(), 3);
     QVERIFY(modelTexts(plan->model()).contains(QStringLiteral("Tour 7")));
     // The board shows the day of the file's bookings, from an hour before the first one, and
@@ -653,7 +651,7 @@ void tst_DemoPrograms::session()
     auto *reached = devices->findChild<QLabel *>(QStringLiteral("Reached"));
     QVERIFY(angle && reached);
     angle->setValue(90);
-    QTRY_COMPARE_WITH_TIMEOUT(reached->text(), QStringLiteral("90"), 20000);
+    ZAV_TRY_COMPARE(reached->text(), QStringLiteral("90"));
     // Weigh asks the scale on its pseudo-terminal, and the weight of the demo's file shows.
     const QByteArray weightFile = ZavTest::readFile(QStringLiteral(DEMO_SCREENS_DIR "/devices/weight.txt")).trimmed();
     bool number = false;
@@ -664,8 +662,8 @@ void tst_DemoPrograms::session()
     auto *scaleState = devices->findChild<QLabel *>(QStringLiteral("ScaleState"));
     QVERIFY(weigh && weightLabel && scaleState);
     weigh->click();
-    QTRY_VERIFY2_WITH_TIMEOUT(weightLabel->text() == QString::number(weight),
-                              qPrintable(weightLabel->text() + QStringLiteral(" / ") + scaleState->text()), 20000);
+    ZAV_TRY_VERIFY2(weightLabel->text() == QString::number(weight),
+                    qPrintable(weightLabel->text() + QStringLiteral(" / ") + scaleState->text()));
     // Send a test file: the archive arrives in the server's folder upload, which did not exist,
     // and the screen says so in a sentence.
     auto *send = devices->findChild<QAbstractButton *>(QStringLiteral("Send"));
@@ -674,11 +672,10 @@ void tst_DemoPrograms::session()
     QVERIFY(send && sent && failed);
     QVERIFY(!sent->isVisible() && !failed->isVisible());
     const QString arrived = ftpRoot.filePath(QStringLiteral("upload/demo.zip"));
-    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 20000);
+    ZAV_TRY_VERIFY(send->isEnabled());
     send->click();
-    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(arrived).size() > 0, qPrintable(QString::fromUtf8(ftpOutput += ftp.readAll())),
-                              20000);
-    QTRY_VERIFY(sent->isVisible());
+    ZAV_TRY_VERIFY2(QFileInfo(arrived).size() > 0, qPrintable(QString::fromUtf8(ftpOutput += ftp.readAll())));
+    ZAV_TRY_VERIFY(sent->isVisible());
     QVERIFY(!failed->isVisible());
     auto *noCamera = devices->findChild<QLabel *>(QStringLiteral("NoCamera"));
     QVERIFY(noCamera && noCamera->text().contains(QStringLiteral("not installed")));
@@ -701,7 +698,7 @@ void tst_DemoPrograms::session()
         auto *splitter = panel ? panel->findChild<QSplitter *>() : nullptr;
         return splitter ? int(splitter->orientation()) : 0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(dynamicPanel(), 20000);
+    ZAV_TRY_VERIFY(dynamicPanel());
     QPointer<ZAVDynamicPanel> panel = dynamicPanel();
     QVERIFY(panel->isSuperUser());
     QCOMPARE(orientation(panel), int(Qt::Horizontal));
@@ -710,19 +707,19 @@ void tst_DemoPrograms::session()
     QCOMPARE(objects->model()->rowCount(), 4);
     auto *objectsChart = panel->findChild<QtCharts::QChartView *>();
     QVERIFY(objectsChart && objectsChart->chart());
-    QTRY_VERIFY(!objectsChart->chart()->series().isEmpty());
+    ZAV_TRY_VERIFY(!objectsChart->chart()->series().isEmpty());
     auto *objectBars = qobject_cast<QtCharts::QAbstractBarSeries *>(objectsChart->chart()->series().first());
     QVERIFY(objectBars);
-    QTRY_VERIFY(!objectBars->barSets().isEmpty());
+    ZAV_TRY_VERIFY(!objectBars->barSets().isEmpty());
     QCOMPARE(objectBars->barSets().first()->sum(), 10.0);
     // The chart lies whole in sight; its tool strip (the editor's and the zoom buttons) stays
     // inside it, in a band above the chart's title.
     QWidget *objectsChartWidget = panel->findChild<QWidget *>(QStringLiteral("ObjectsChart"));
     QVERIFY(objectsChartWidget);
-    QTRY_VERIFY2(notWhole(description, objectsChartWidget).isEmpty(), qPrintable(notWhole(description, objectsChartWidget)));
+    ZAV_TRY_VERIFY2(notWhole(description, objectsChartWidget).isEmpty(), qPrintable(notWhole(description, objectsChartWidget)));
     auto *strip = objectsChartWidget->findChild<QToolBar *>(QStringLiteral("DynamicControl"), Qt::FindDirectChildrenOnly);
     QVERIFY(strip && strip->isVisible() && strip->actions().size() == 4);
-    QTRY_VERIFY2(objectsChartWidget->rect().contains(strip->geometry()),
+    ZAV_TRY_VERIFY2(objectsChartWidget->rect().contains(strip->geometry()),
                  qPrintable(QStringLiteral("strip %1,%2 %3x%4 in a chart %5 wide").arg(strip->x()).arg(strip->y())
                                 .arg(strip->width()).arg(strip->height()).arg(objectsChartWidget->width())));
     QVERIFY(objectsChart->mapTo(objectsChartWidget, QPoint(0, 0)).y() >= strip->geometry().bottom());
@@ -776,7 +773,7 @@ void tst_DemoPrograms::session()
     };
     auto *objectsTable = qobject_cast<QTableView *>(objects);
     QVERIFY(objectsTable);
-    QTRY_VERIFY2(objectsTable->rowViewportPosition(3) >= 0
+    ZAV_TRY_VERIFY2(objectsTable->rowViewportPosition(3) >= 0
                      && objectsTable->rowViewportPosition(3) + objectsTable->rowHeight(3)
                             <= objectsTable->viewport()->height(),
                  qPrintable(heights(objectsTable->viewport())));
@@ -793,7 +790,7 @@ void tst_DemoPrograms::session()
         return widget->height() >= (widget->minimumHeight() > 0 ? widget->minimumHeight()
                                                                 : widget->minimumSizeHint().height());
     };
-    QTRY_VERIFY2(whole(objectsChart->parentWidget()), qPrintable(heights(objectsChart->parentWidget())));
+    ZAV_TRY_VERIFY2(whole(objectsChart->parentWidget()), qPrintable(heights(objectsChart->parentWidget())));
     contextMenu(QStringLiteral("USER"));
     auto saved = [host] {
         for (const ZavHostSim::StoredDynDisplay &stored : host->dynDisplays())
@@ -801,14 +798,14 @@ void tst_DemoPrograms::session()
                 return stored.document;
         return QByteArray();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(saved().contains("layout=\"vs\""), 20000);
+    ZAV_TRY_VERIFY(saved().contains("layout=\"vs\""));
     // Changed again, not saved: the chart beside the table.
     layoutAction(QStringLiteral("Horizontal"))->trigger();
     QCOMPARE(orientation(dynamicPanel()), int(Qt::Horizontal));
     // Cleared: the screen comes again from the host, with the panel it keeps.
     contextMenu(QStringLiteral("clear"));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel && dynamicPanel(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(orientation(dynamicPanel()), int(Qt::Vertical), 20000);
+    ZAV_TRY_VERIFY(!panel && dynamicPanel());
+    ZAV_TRY_COMPARE(orientation(dynamicPanel()), int(Qt::Vertical));
     QCOMPARE(dynamicPanel()->getMode(), QStringLiteral("Vertical"));
     QVERIFY(dynamicPanel()->findChild<QtCharts::QChartView *>());
     bareIds(window);
@@ -833,13 +830,12 @@ void tst_DemoPrograms::session()
     QPointer<QAbstractButton> signOffButton = signOff->findChild<QAbstractButton *>(QStringLiteral("SignOff"));
     QVERIFY(signOffButton);
     // Clicked until the session takes it (it may still be busy with the display).
-    QTRY_VERIFY_WITH_TIMEOUT(signedOff() || (signOffButton && (signOffButton->click(), false)), 20000);
-    QTRY_VERIFY2_WITH_TIMEOUT(!instance || instance->getState() == ZAVInstanceInterface::Finished,
-                              qPrintable(QString::number(instance ? int(instance->getState()) : -1) + QLatin1Char(' ')
-                                         + QString::fromLatin1(QApplication::activeModalWidget()
-                                                                   ? QApplication::activeModalWidget()->metaObject()->className()
-                                                                   : "no modal")),
-                              20000);
+    ZAV_TRY_VERIFY(signedOff() || (signOffButton && (signOffButton->click(), false)));
+    ZAV_TRY_VERIFY2(!instance || instance->getState() == ZAVInstanceInterface::Finished,
+                    qPrintable(QString::number(instance ? int(instance->getState()) : -1) + QLatin1Char(' ')
+                               + QString::fromLatin1(QApplication::activeModalWidget()
+                                                         ? QApplication::activeModalWidget()->metaObject()->className()
+                                                         : "no modal")));
     scale.terminate();
     QVERIFY(scale.waitForFinished(10000));
     ftp.terminate();
@@ -905,7 +901,7 @@ void tst_DemoPrograms::sessionTypeAhead()
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
-    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 20000);
+    ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")));
     QWidget *window = sessionWindow();
     QVERIFY(window);
     // The break message that comes with the window is read and closed.
@@ -926,7 +922,7 @@ void tst_DemoPrograms::sessionTypeAhead()
     // A key as the user types it: into the widget that has the focus, or the active window (the
     // window system holds keys while no window is active).
     auto type = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), 20000);
+        ZAV_TRY_VERIFY(QApplication::activeWindow());
         QWidget *target = QApplication::focusWidget();
         if (!target)
             target = QApplication::activeWindow();
@@ -954,23 +950,23 @@ void tst_DemoPrograms::sessionTypeAhead()
         QVERIFY(entry);
         entry->trigger();
         QVERIFY2(waitFor(QStringLiteral("RECEIPT")), round.constData());
-        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget()
-                                      && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
-                                  round.constData(), 20000);
+        ZAV_TRY_VERIFY2(QApplication::focusWidget()
+                            && display(QStringLiteral("RECEIPT"))->isAncestorOf(QApplication::focusWidget()),
+                        round.constData());
         const int breakMessagesBefore = modals.seen.count(QStringLiteral("BreakMessageDialog"));
         type(Qt::Key_Return);
         QVERIFY2(waitFor(QStringLiteral("CONFIRM")), round.constData());
         // The break message that comes with the window opens its dialog a moment later (on a
         // busy machine the window may be long done by then). The dialog takes the keyboard and
         // what was typed before it is dropped, so the user reads and closes it first.
-        QTRY_VERIFY2_WITH_TIMEOUT(modals.seen.count(QStringLiteral("BreakMessageDialog")) > breakMessagesBefore,
-                                  round.constData(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QDialog *>(QApplication::activeModalWidget()), 20000);
+        ZAV_TRY_VERIFY2(modals.seen.count(QStringLiteral("BreakMessageDialog")) > breakMessagesBefore,
+                        round.constData());
+        ZAV_TRY_VERIFY(!qobject_cast<QDialog *>(QApplication::activeModalWidget()));
         QPointer<QWidget> confirm = display(QStringLiteral("CONFIRM"));
         QPointer<QWidget> form = display(QStringLiteral("RECEIPT"));
         QVERIFY(confirm && form);
-        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()),
-                                  round.constData(), 20000);
+        ZAV_TRY_VERIFY2(QApplication::focusWidget() && confirm->isAncestorOf(QApplication::focusWidget()),
+                        round.constData());
 
         bool typed = false;
         QMetaObject::Connection trigger;
@@ -991,14 +987,14 @@ void tst_DemoPrograms::sessionTypeAhead()
         holding = moment == HostAnswers;
         type(Qt::Key_Return);
         if (moment == HostAnswers) {
-            QTRY_VERIFY_WITH_TIMEOUT(functionCalls > callsBefore, 20000);
+            ZAV_TRY_VERIFY(functionCalls > callsBefore);
             typeStockList();
             holding = false;
             answerHeld.release();
         }
         if (moment == MenuShows) {
             QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
-            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            ZAV_TRY_VERIFY(!confirm && QApplication::focusWidget());
             typeStockList();
         }
         if (moment == FocusNowhere) {
@@ -1006,7 +1002,7 @@ void tst_DemoPrograms::sessionTypeAhead()
             // closing window's widgets go) and none has it yet: the digit goes to the window
             // itself. The user then clicks into the direct input's line and presses Enter.
             QVERIFY2(waitFor(QStringLiteral("MAIN")), round.constData());
-            QTRY_VERIFY_WITH_TIMEOUT(!confirm && QApplication::focusWidget(), 20000);
+            ZAV_TRY_VERIFY(!confirm && QApplication::focusWidget());
             QApplication::focusWidget()->clearFocus();
             QVERIFY(!QApplication::focusWidget() && QApplication::activeWindow() == window);
             typed = true;
@@ -1014,10 +1010,10 @@ void tst_DemoPrograms::sessionTypeAhead()
             auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
             QVERIFY(directLine);
             directLine->setFocus(Qt::MouseFocusReason);
-            QTRY_COMPARE_WITH_TIMEOUT(directLine->text(), QStringLiteral("2"), 5000);
+            ZAV_TRY_COMPARE(directLine->text(), QStringLiteral("2"));
             type(Qt::Key_Return);
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(typed, round.constData(), 20000);
+        ZAV_TRY_VERIFY2(typed, round.constData());
         // The stock list, and nothing else: not the goods receipt anew.
         auto receiptAnew = [&form]() {
             QWidget *shown = display(QStringLiteral("RECEIPT"));
@@ -1038,7 +1034,7 @@ void tst_DemoPrograms::sessionTypeAhead()
 
     // While no widget has the focus the window's shortcuts fire at once, as without the buffer:
     // Alt+D puts the focus into the direct line.
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
+    ZAV_TRY_VERIFY(QApplication::focusWidget());
     auto *directLine = window->findChild<QLineEdit *>(QStringLiteral("mDirectLine"));
     QVERIFY(directLine);
     QApplication::focusWidget()->clearFocus();
@@ -1048,7 +1044,7 @@ void tst_DemoPrograms::sessionTypeAhead()
     type(Qt::Key_2);
     type(Qt::Key_Return);
     QVERIFY(waitFor(QStringLiteral("STOCK")));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), 20000);
+    ZAV_TRY_VERIFY(QApplication::focusWidget());
     // F3, the stock list's way back, typed while no widget has the focus, goes to the host at
     // once (no widget gets the focus meanwhile) and the menu shows.
     QApplication::focusWidget()->clearFocus();
@@ -1237,18 +1233,17 @@ void tst_DemoPrograms::sessionFirstKey()
     const bool started = loader.start();
     if (keys == EscapeWhileTheLogonRuns) {
         // The logon is cancelled: the session ends without a window.
-        QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
+        ZAV_TRY_VERIFY(typedAhead);
         QVERIFY(!logon || !logon->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(loader.getInstances().isEmpty(), 20000);
+        ZAV_TRY_VERIFY(loader.getInstances().isEmpty());
         QVERIFY(!sessionWindow());
         return;
     }
     QVERIFY(started);
     if (keys == AfterTheMenu) {
         // The main menu shows in the active window: the user types at once.
-        QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) && sessionWindow()
-                                     && QApplication::activeWindow() == sessionWindow(),
-                                 20000);
+        ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")) && sessionWindow()
+                           && QApplication::activeWindow() == sessionWindow());
         QCOMPARE(loggedOn, logonDialog);
         focusAtStart = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                    : QStringLiteral("no widget");
@@ -1257,7 +1252,7 @@ void tst_DemoPrograms::sessionFirstKey()
     } else if (keys == WithTheLogonNoScreenFirst) {
         // The host sends something that is no screen while the logon waits: the logon waits on,
         // its dialog with the keys typed ahead.
-        QTRY_VERIFY_WITH_TIMEOUT(*loginWaits, 20000);
+        ZAV_TRY_VERIFY(*loginWaits);
         QObject *session = nullptr;
         for (QObject *instance : loader.getInstances())
             for (QObject *child : instance->findChildren<QObject *>())
@@ -1272,14 +1267,14 @@ void tst_DemoPrograms::sessionFirstKey()
         };
         const int before = received();
         answerLogin->release();
-        QTRY_VERIFY_WITH_TIMEOUT(received() > before, 20000);
+        ZAV_TRY_VERIFY(received() > before);
         QVERIFY(logon && logon->isVisible());
         auto *progress = logon->findChild<QWidget *>(QStringLiteral("progressBar"));
         QVERIFY(progress && progress->isVisible());
         QVERIFY(!display(QStringLiteral("MAIN")));
         demo.services()->sessionHost()->sendToSessions(demo.services()->demoHost()->display(QStringLiteral("main-menu.xml")));
     } else if (keys != WithTheLogon && keys != WithTheLogonEnterTwice) {
-        QTRY_VERIFY_WITH_TIMEOUT(typedAhead, 20000);
+        ZAV_TRY_VERIFY(typedAhead);
         QVERIFY(!windowBeforeAnswer);
         focusAtStart += QStringLiteral(", the keys went to ") + keysWentTo.join(QStringLiteral(", "));
     }
@@ -1383,8 +1378,8 @@ void tst_DemoPrograms::sessionLogonRefusedTypedAhead()
     ZAVPluginLoader loader(argv.size(), argv.data());
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
-    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")) || asked == 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(display(QStringLiteral("MAIN")), 30000);
+    ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")) || asked == 2);
+    ZAV_TRY_VERIFY(display(QStringLiteral("MAIN")));
     QCOMPARE(passwordWhenAskedAgain, QString());
     QCOMPARE(loginsWhenAskedAgain, 1);
     const QList<ZavHostSim::LoginRecord> logins = demo.services()->sessionHost()->logins();
@@ -1504,9 +1499,11 @@ void tst_DemoPrograms::sessionLogonTyped()
     // The logon runs in here.
     const bool started = loader.start();
     QVERIFY2(started, qPrintable(closedBecause));
+    // A bound beyond the shared one: the start and logon of the whole session on a display of its
+    // own with its window manager take longer on a loaded machine; it only ends a hang.
     QTRY_VERIFY2_WITH_TIMEOUT(!focusAtStart.isEmpty() || !closedBecause.isEmpty(), qPrintable(where()), 120000);
     QVERIFY2(closedBecause.isEmpty(), qPrintable(closedBecause));
-    QTRY_VERIFY_WITH_TIMEOUT(typist.state() == QProcess::NotRunning, 60000);
+    ZAV_TRY_VERIFY(typist.state() == QProcess::NotRunning);
     QVERIFY2(typist.exitStatus() == QProcess::NormalExit && typist.exitCode() == 0, typist.readAll().constData());
     answerLogin->release();
     QElapsedTimer timer;
@@ -2022,11 +2019,13 @@ void tst_DemoPrograms::printManager()
         const QPointer<ZAVInstanceInterface> instance = loader.getInstances().value(0);
         if (instance)
             instance->shutdown(ZAVInstanceInterface::Immediate);
-        QTRY_VERIFY_WITH_TIMEOUT(workersOf(QCoreApplication::applicationPid()).isEmpty(), 60000);
+        ZAV_TRY_VERIFY(workersOf(QCoreApplication::applicationPid()).isEmpty());
     });
     QVERIFY(loader.start());
     const QString pdf = demo.filePath(QStringLiteral("PRINTED/delivery-note.pdf"));
     const QString raw = demo.filePath(QStringLiteral("PRINTED/shipping-label.txt"));
+    // A bound beyond the shared one: the first print starts the print manager's workers and goes
+    // through the whole formatting chain, minutes on a loaded machine; it only ends a hang.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdf) && QFile::exists(raw), 240000);
     QFile pdfFile(pdf);
     QVERIFY(pdfFile.open(QIODevice::ReadOnly));
@@ -2044,7 +2043,7 @@ void tst_DemoPrograms::printManager()
     QVERIFY(control);
     auto *info = control->findChild<QLabel *>(QStringLiteral("labelInfo"));
     QVERIFY(info);
-    QTRY_VERIFY(!info->text().trimmed().isEmpty());
+    ZAV_TRY_VERIFY(!info->text().trimmed().isEmpty());
     bareIds(control);
     if (QTest::currentTestFailed())
         return;
@@ -2127,7 +2126,7 @@ void tst_DemoPrograms::transport()
     QTimer::singleShot(0, chooseQuadrant, &QAction::trigger);
     QGraphicsView *sheet = nullptr;
     QString views;
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY2(
         [&] {
             views.clear();
             for (auto *view : window->findChildren<QGraphicsView *>()) {
@@ -2137,15 +2136,15 @@ void tst_DemoPrograms::transport()
             }
             return sheet != nullptr;
         }(),
-        qPrintable(views + modals.seen.join(QLatin1String("; ")) + QStringLiteral(" company [%1]").arg(companyKey)), 20000);
+        qPrintable(views + modals.seen.join(QLatin1String("; ")) + QStringLiteral(" company [%1]").arg(companyKey)));
     QAction *calculate = nullptr;
     for (QAction *action : window->findChildren<QAction *>())
         if (action->property("PGMTXT").toString() == QLatin1String("PGM2822"))
             calculate = action;
     QVERIFY(calculate);
     QTimer::singleShot(0, calculate, &QAction::trigger);
-    QTRY_VERIFY_WITH_TIMEOUT(!demo.services()->transportHost()->rows(QStringLiteral("PTPSTRE")).isEmpty(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), 20000);
+    ZAV_TRY_VERIFY(!demo.services()->transportHost()->rows(QStringLiteral("PTPSTRE")).isEmpty());
+    ZAV_TRY_VERIFY(!boxes.isEmpty());
     QSet<QString> means;
     for (const auto &row : demo.services()->transportHost()->rows(QStringLiteral("PTPSTRE")))
         for (auto it = row.constBegin(); it != row.constEnd(); ++it)
@@ -2171,7 +2170,7 @@ void tst_DemoPrograms::monitor()
     ModalHandler modals([](QDialog *) { return false; });
     QVERIFY(loader.start());
     QTreeView *tree = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 for (QWidget *dock : top->findChildren<QWidget *>())
@@ -2179,8 +2178,7 @@ void tst_DemoPrograms::monitor()
                         && dock->findChild<QTreeView *>()->model()->rowCount() > 0)
                         tree = dock->findChild<QTreeView *>();
             return tree != nullptr;
-        }(),
-        20000);
+        }());
     const QStringList items = modelTexts(tree->model());
     QVERIFY2(items.contains(QStringLiteral("Overview")) && items.contains(QStringLiteral("Telegram trace")),
              qPrintable(items.join(QLatin1String(", "))));
@@ -2192,10 +2190,9 @@ void tst_DemoPrograms::monitor()
     tree->setCurrentIndex(overview);
     emit tree->doubleClicked(overview);
     emit tree->activated(overview);
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         demo.services()->sessionHost()->screenHost()->simulator()->httpRequests().join(QLatin1Char('\n')).contains(
-            QStringLiteral("/monitor/overview.html")),
-        20000);
+            QStringLiteral("/monitor/overview.html")));
     QVERIFY(demo.services()->sessionHost()->screenHost()->simulator()->httpRequests().join(QLatin1Char('\n')).contains(
         QStringLiteral("/navigation")));
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -2226,7 +2223,7 @@ void tst_DemoPrograms::logViewer()
     QVERIFY(loader.start());
     QTreeView *tree = nullptr;
     QFileSystemModel *files = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 for (QWidget *widget : top->findChildren<QWidget *>())
@@ -2235,10 +2232,9 @@ void tst_DemoPrograms::logViewer()
                         files = qobject_cast<QFileSystemModel *>(tree->model());
                     }
             return files && files->rowCount(tree->rootIndex()) > 0;
-        }(),
-        20000);
+        }());
     // The dock shows the size column's header whole beside the file names.
-    QTRY_VERIFY_WITH_TIMEOUT(tree->isVisible() && tree->viewport()->width() > 0, 20000);
+    ZAV_TRY_VERIFY(tree->isVisible() && tree->viewport()->width() > 0);
     QVERIFY2(tree->header()->sectionViewportPosition(1) + tree->header()->sectionSizeHint(1) <= tree->viewport()->width(),
              qPrintable(QStringLiteral("the column \"%1\" starts at %2 and needs %3 in a view of %4")
                             .arg(files->headerData(1, Qt::Horizontal).toString())
@@ -2249,21 +2245,20 @@ void tst_DemoPrograms::logViewer()
     QVERIFY(logIndex.isValid());
     emit tree->doubleClicked(logIndex);
     QPlainTextEdit *view = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 for (auto *edit : top->findChildren<QPlainTextEdit *>())
                     if (edit->inherits("LogView") && edit->toPlainText().contains(QStringLiteral("logon of DEMO")))
                         view = edit;
             return view != nullptr;
-        }(),
-        20000);
+        }());
     {
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::Append));
         log.write("08:00:05 route matrix written\n");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QStringLiteral("route matrix written")), 20000);
+    ZAV_TRY_VERIFY(view->toPlainText().contains(QStringLiteral("route matrix written")));
     bareIds(view->window());
     if (QTest::currentTestFailed())
         return;
@@ -2283,14 +2278,13 @@ void tst_DemoPrograms::analyticsPortal()
     ModalHandler modals([](QDialog *) { return false; });
     QVERIFY(loader.start());
     QWidget *window = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ZAV_TRY_VERIFY(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (top->isVisible() && !qobject_cast<QDialog *>(top) && !top->findChildren<QLabel *>().isEmpty())
                     window = top;
             return window != nullptr;
-        }(),
-        20000);
+        }());
     // The analytics element is in the window and says in words why it shows no analysis here.
     QWidget *element = nullptr;
     for (QWidget *widget : window->findChildren<QWidget *>())
@@ -2307,17 +2301,16 @@ void tst_DemoPrograms::analyticsPortal()
     QVERIFY(errorLabel);
     QVERIFY(errorLabel->text().contains(QStringLiteral("does not exist on this platform")));
     auto labelInWindow = [&] { return QRect(errorLabel->mapTo(window, QPoint(0, 0)), errorLabel->size()); };
-    QTRY_VERIFY2_WITH_TIMEOUT(errorLabel->isVisible() && window->rect().contains(labelInWindow())
-                                  && errorLabel->visibleRegion().boundingRect().width() >= errorLabel->width(),
-                              qPrintable(QStringLiteral("the label at %1,%2 (%3 x %4, %5 visible) in a window of %6 x %7")
-                                             .arg(labelInWindow().x())
-                                             .arg(labelInWindow().y())
-                                             .arg(labelInWindow().width())
-                                             .arg(labelInWindow().height())
-                                             .arg(errorLabel->visibleRegion().boundingRect().width())
-                                             .arg(window->width())
-                                             .arg(window->height())),
-                              20000);
+    ZAV_TRY_VERIFY2(errorLabel->isVisible() && window->rect().contains(labelInWindow())
+                        && errorLabel->visibleRegion().boundingRect().width() >= errorLabel->width(),
+                    qPrintable(QStringLiteral("the label at %1,%2 (%3 x %4, %5 visible) in a window of %6 x %7")
+                                   .arg(labelInWindow().x())
+                                   .arg(labelInWindow().y())
+                                   .arg(labelInWindow().width())
+                                   .arg(labelInWindow().height())
+                                   .arg(errorLabel->visibleRegion().boundingRect().width())
+                                   .arg(window->width())
+                                   .arg(window->height())));
     bareIds(window);
     if (QTest::currentTestFailed())
         return;
@@ -2367,9 +2360,8 @@ void tst_DemoPrograms::startCentre()
     QByteArray hostOutput;
     QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch match;
-    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(),
-                              (match = listening.match(QString::fromUtf8(hostOutput))).hasMatch()),
-                             20000);
+    ZAV_TRY_VERIFY((hostOutput += host.readAllStandardOutput(),
+                    (match = listening.match(QString::fromUtf8(hostOutput))).hasMatch()));
     const QString port = match.captured(1);
 
     // The installation as the run script writes it.
@@ -2446,16 +2438,16 @@ void tst_DemoPrograms::startCentre()
         while (std::any_of(processes.begin(), processes.end(), ZavTest::processAlive) && waited.elapsed() < 30000)
             QTest::qWait(50);
     });
-    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::processChildren(centrePid).size(), plugins.size(), 60000);
+    ZAV_TRY_VERIFY((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")));
+    ZAV_TRY_COMPARE(ZavTest::processChildren(centrePid).size(), plugins.size());
     if (plugins.contains(QStringLiteral("Typhor")))
+        // A bound beyond the shared one, as for the print manager's own first print above.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(base + QStringLiteral("/PRINTED/delivery-note.pdf"))
                                      && QFile::exists(base + QStringLiteral("/PRINTED/shipping-label.txt")),
                                  240000);
     // The start centre asked the host for the profile's further servers: the monitor's is the demo host.
-    QTRY_VERIFY_WITH_TIMEOUT(ZavTest::readFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"))
-                                 .contains("http://127.0.0.1:" + port.toLatin1() + "/"),
-                             30000);
+    ZAV_TRY_VERIFY(ZavTest::readFile(base + QStringLiteral("/RUVERE/CONFIGS/Marvolt_CFG.xml"))
+                       .contains("http://127.0.0.1:" + port.toLatin1() + "/"));
 
     // SIGTERM to every process: the start centre and each loader end, and so do the workers the
     // print manager started (they write their logs into the installation, which goes with the test).
@@ -2467,8 +2459,8 @@ void tst_DemoPrograms::startCentre()
         ::kill(pid_t(pid), SIGTERM);
     centre.terminate();
     QVERIFY(centre.waitForFinished(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive), 30000);
+    ZAV_TRY_VERIFY(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive));
+    ZAV_TRY_VERIFY(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive));
     host.terminate();
     QVERIFY(host.waitForFinished(10000));
 }

@@ -164,9 +164,8 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
     QByteArray hostOutput;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch match;
-    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(),
-                              (match = listening.match(QString::fromUtf8(hostOutput))).hasMatch()),
-                             20000);
+    ZAV_TRY_VERIFY((hostOutput += host.readAllStandardOutput(),
+                    (match = listening.match(QString::fromUtf8(hostOutput))).hasMatch()));
     const QString port = match.captured(1);
 
     // The demo profile with every session plug-in started automatically. The print manager has
@@ -246,13 +245,13 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
                 return 0;
             return started.first();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(centreInNamespace() != 0, 20000);
+        ZAV_TRY_VERIFY(centreInNamespace() != 0);
         centrePid = centreInNamespace();
     }
 
     // Every plug-in runs in its loader, the session has logged on.
-    QTRY_VERIFY_WITH_TIMEOUT((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(ZavTest::processChildren(centrePid).size(), kPlugins.size(), 60000);
+    ZAV_TRY_VERIFY((hostOutput += host.readAllStandardOutput(), hostOutput.contains("logon of demo")));
+    ZAV_TRY_COMPARE(ZavTest::processChildren(centrePid).size(), kPlugins.size());
 
     // The print manager's files, in its profile's own folder; the printed documents in the
     // profile's documents folder, where the user finds them.
@@ -285,8 +284,8 @@ void tst_ReadOnlyProgramFolder::programsWriteIntoTheUsersFoldersOnly()
         ::kill(pid_t(pid), SIGTERM);
     ::kill(pid_t(centrePid), SIGTERM);
     QVERIFY(centre.waitForFinished(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive), 30000);
+    ZAV_TRY_VERIFY(std::none_of(loaders.begin(), loaders.end(), ZavTest::processAlive));
+    ZAV_TRY_VERIFY(std::none_of(workers.begin(), workers.end(), ZavTest::processAlive));
 
     // Nothing of the program folder was added, changed or removed.
     const QStringList after = snapshot(mProgramFolder);

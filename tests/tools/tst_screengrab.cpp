@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void TestScreengrab::initTestCase()
                            QStringLiteral("0"), QStringLiteral("640x480x24")});
     QVERIFY(mDisplay->waitForStarted());
     QByteArray number;
-    QTRY_VERIFY_WITH_TIMEOUT((number += mDisplay->readAllStandardOutput()).endsWith('\n'), 30000);
+    ZAV_TRY_VERIFY((number += mDisplay->readAllStandardOutput()).endsWith('\n'));
     mDisplayName = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 }
 

@@ -334,7 +334,7 @@ void TestDuravoFiles::desktopProgramsGetTheUmaskOfTheStart()
 
     const QString target = link.contains(QLatin1String("%1")) ? link.arg(dir.path()) : link;
     QVERIFY(GetDuravo()->openUrlByDesktopService(target, QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), 30000);
+    ZAV_TRY_VERIFY(QFileInfo::exists(record));
     const QStringList lines = QString::fromUtf8(ZavTest::readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QString::number(found, 8).rightJustified(4, QLatin1Char('0')));
     QCOMPARE(lines.value(1), target.startsWith(QLatin1Char('/')) ? target : QString::fromLatin1(QUrl(target).toEncoded()));

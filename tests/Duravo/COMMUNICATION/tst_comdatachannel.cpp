@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -148,21 +149,21 @@ void tst_COMDataChannel::framesTravelWhole()
     const QByteArray payload = pattern(size);
     COMData data(payload);
     channel->sendData(data);
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
     if (size == 0) {
-        QTRY_COMPARE(int(data.getDataStates()), 0x400);
+        ZAV_TRY_COMPARE(int(data.getDataStates()), 0x400);
         QCOMPARE(data.getMessage(), QStringLiteral("Data container does not contain any data. Avoid sending."));
         QTest::qWait(50);
         QCOMPARE(peer.frames().size(), 0);
         QCOMPARE(peer.badLengths(), 0);
         return;
     }
-    QTRY_COMPARE(inbox.complete().size(), 1);
+    ZAV_TRY_COMPARE(inbox.complete().size(), 1);
     QCOMPARE(inbox.complete().first(), payload);
     QCOMPARE(peer.frames().first(), payload);
     QCOMPARE(inbox.withState(0x200).first().getTotalLength(), size);
-    QTRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
+    ZAV_TRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
         return args.at(1).toString() == QStringLiteral("Connection established. Host: (127.0.0.1:%1) (Nr. %2)")
                                             .arg(port)
                                             .arg(channel->getInternalNumber());
@@ -192,7 +193,7 @@ void tst_COMDataChannel::firstFrameAfterASlowStart()
         Qt::DirectConnection);
     channel->start(QThread::InheritPriority);
     channel->sendData(COMData(QByteArray("token of the worker")));
-    QTRY_COMPARE(peer.frames().size(), 1);
+    ZAV_TRY_COMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().first(), QByteArray("token of the worker"));
     QCoreApplication::processEvents(); // what the channel reported before the frame went out
     for (const QList<QVariant> &args : refusals)
@@ -205,7 +206,7 @@ void tst_COMDataChannel::splitFramesWaitForTheirBytes()
     const quint16 port = peer.listenTcp();
     ChannelPtr channel = worker(port);
     channel->sendData(COMData()); // opens the connection, as the worker does
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
 
     const QByteArray frame = FramePeer::frame("split in four");
@@ -213,7 +214,7 @@ void tst_COMDataChannel::splitFramesWaitForTheirBytes()
     peer.write(frame.mid(3, 1), 40);
     peer.write(frame.mid(4, 4), 80);
     peer.write(frame.mid(8), 120);
-    QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"split in four"});
+    ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"split in four"});
     // Nothing was begun before the length was whole: one container, one start.
     QCOMPARE(inbox.withState(0x1).size(), 1);
     QVERIFY(inbox.withState(0x8).size() >= 2);
@@ -226,7 +227,7 @@ void tst_COMDataChannel::bufferedFramesAreDeliveredAtOnce()
     const quint16 port = peer.listenTcp();
     ChannelPtr channel = worker(port);
     channel->sendData(COMData());
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
 
     QMutex lock;
     QList<qint64> arrivals;
@@ -255,7 +256,7 @@ void tst_COMDataChannel::bufferedFramesAreDeliveredAtOnce()
             burst += FramePeer::keepAlive();
     }
     peer.write(burst);
-    QTRY_COMPARE(payloads.size(), 20);
+    ZAV_TRY_COMPARE(payloads.size(), 20);
     QMutexLocker locker(&lock);
     QCOMPARE(payloads, sent);
     QCOMPARE(keepAlives, 1);
@@ -286,7 +287,7 @@ void tst_COMDataChannel::badLengthsAreErrors()
     ChannelPtr channel = worker(port);
     channel->setFrameLimit(channelLimit);
     channel->sendData(COMData());
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
 
     // The bad length comes during a synchronous send: the sender gets the error.
@@ -298,14 +299,14 @@ void tst_COMDataChannel::badLengthsAreErrors()
                                                    .arg(length)
                                                    .arg(channelLimit ? channelLimit : 64 * 1024)),
                  qPrintable(reply.getMessage()));
-        QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+        ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
     } else {
         QCOMPARE(reply.getMessage(), QStringLiteral("Data length isn't correct. length: <%1> Connection: (127.0.0.1:%2) (Nr. %3)")
                                          .arg(length)
                                          .arg(port)
                                          .arg(channel->getInternalNumber()));
         // The frame behind it still arrives, for the owner.
-        QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"behind"});
+        ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"behind"});
     }
 }
 
@@ -323,7 +324,7 @@ void tst_COMDataChannel::synchronousSendGetsThePeersNextContainer()
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("PDF:FO job"));
     // The container behind the reply goes to the owner instead of being dropped.
-    QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"STATUS=IDLE"});
+    ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"STATUS=IDLE"});
 
     const QByteArray big = pattern(1024 * 1024);
     const COMData bigReply = channel->sendData(COMData(big), 5000);
@@ -374,7 +375,7 @@ void tst_COMDataChannel::synchronousSendWithoutTimeOutReturnsAtOnce()
     QCOMPARE(int(reply.getDataStates()), 0x8400);
     QCOMPARE(reply.getMessage(), QStringLiteral("Timeout error (No data within 0 sec.). Connection 127.0.0.1:%1").arg(port));
     // The message went out; its answer reaches the owner as on an idle channel.
-    QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"re:now"});
+    ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"re:now"});
 }
 
 void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
@@ -395,7 +396,7 @@ void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("PDF"));
     // Keep-alives reach the owner also while a sender waits.
-    QTRY_COMPARE(inbox.withState(0x800).size(), 5);
+    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 5);
 
     // A peer that only ever sends keep-alives cannot hold the caller beyond the limit.
     channel->setKeepAliveWaitLimit(500);
@@ -423,7 +424,7 @@ void tst_COMDataChannel::peerHangingUpDuringAWait()
                                      .arg(channel->getInternalNumber()));
     // A later send connects again.
     peer.setHandler([](FramePeer &p, const QByteArray &payload) { p.write(FramePeer::frame(payload)); });
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
     QCOMPARE(channel->sendData(COMData(QByteArray("again")), 5000).getData(), QByteArray("again"));
     QCOMPARE(peer.connections(), 2);
 }
@@ -434,10 +435,10 @@ void tst_COMDataChannel::keepAliveFramesGoOutOnTheTimer()
     const quint16 port = peer.listenTcp();
     ChannelPtr channel = worker(port);
     channel->sendData(COMData());
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectedState);
     channel->startKeepAlive(0); // changes nothing
     channel->startKeepAlive(40);
-    QTRY_VERIFY(peer.keepAlives() >= 3);
+    ZAV_TRY_VERIFY(peer.keepAlives() >= 3);
     channel->stopKeepAlive();
     QTest::qWait(60);
     const int stopped = peer.keepAlives();
@@ -461,13 +462,13 @@ void tst_COMDataChannel::closingAndDisconnecting()
 
     // A time-out of 0 hands the request over and leaves the channel idle; the next send reconnects.
     QCOMPARE(channel->disconnectChannel(0), 0);
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
     QCOMPARE(channel->sendData(COMData(QByteArray("two")), 5000).getData(), QByteArray("two"));
     QCOMPARE(peer.connections(), 2);
 
     QCOMPARE(channel->disconnectChannel(1000), 0);
     QCOMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
-    QTRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
+    ZAV_TRY_VERIFY(std::any_of(info.begin(), info.end(), [&](const QList<QVariant> &args) {
         return args.at(1).toString().startsWith(QLatin1String("Disconnected Host/Port: <127.0.0.1:"));
     }));
 

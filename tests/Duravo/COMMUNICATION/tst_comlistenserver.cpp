@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ void tst_COMListenServer::dataChannelServerServesTheWorkers()
     };
     std::unique_ptr<COMDataChannel> first(makeWorker());
     std::unique_ptr<COMDataChannel> second(makeWorker());
-    QTRY_COMPARE(accepted.size(), 2);
+    ZAV_TRY_COMPARE(accepted.size(), 2);
     QCOMPARE(int(accepted.at(0)->getCOMOptions()), 0xc);
     QCOMPARE(accepted.at(0)->getUrl().host(), QStringLiteral("127.0.0.1"));
     QVERIFY(texts(info).contains(QStringLiteral("Incoming connection, settings: <DATACHANNEL LOCALHOST PORT=0>")));
@@ -182,14 +183,14 @@ void tst_COMListenServer::hostChannelsReceiveTelegrams()
     QTcpSocket host;
     host.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(host.waitForConnected(3000));
-    QTRY_VERIFY(channel != nullptr);
+    ZAV_TRY_VERIFY(channel != nullptr);
     QCOMPARE(channel->getConnectionString(), settings);
     QCOMPARE(int(channel->getCOMOptions()), 1);
     QCOMPARE(channel->getTelegramLength(), 10);
     const QByteArray job("<PrintJob queue=\"PRT01\"><Page/></PrintJob>");
     host.write(ZavHostSim::Codec::multiServer(job, 10, false));
     QVERIFY(host.waitForBytesWritten(3000));
-    QTRY_VERIFY(std::any_of(received->begin(), received->end(), [&](const QList<QVariant> &args) {
+    ZAV_TRY_VERIFY(std::any_of(received->begin(), received->end(), [&](const QList<QVariant> &args) {
         return int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200 && args.at(1).value<COMData>().getData() == job;
     }));
     QVERIFY(channel->closeChannel(2000, false));
@@ -240,12 +241,12 @@ void tst_COMListenServer::framesGoOutWithoutDelayOnBothEnds()
         hostChannel->start();
         QVERIFY(hostChannel->sendData(COMData(QByteArray("hello"), false)));
     }
-    QTRY_VERIFY(accepted != nullptr);
+    ZAV_TRY_VERIFY(accepted != nullptr);
     QVERIFY(clientPort != 0);
 
     // The option is read from the sockets the channels keep in their threads.
-    QTRY_COMPARE(SocketOptionsTest::noDelayOf(clientPort, port), 1);
-    QTRY_COMPARE(SocketOptionsTest::noDelayOf(port, clientPort), 1);
+    ZAV_TRY_COMPARE(SocketOptionsTest::noDelayOf(clientPort, port), 1);
+    ZAV_TRY_COMPARE(SocketOptionsTest::noDelayOf(port, clientPort), 1);
 
     if (worker)
         QCOMPARE(worker->closeChannel(2000), 0);
@@ -285,7 +286,7 @@ void tst_COMListenServer::connectionsNobodyTakesAreClosed()
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, quint16(server.getConnectionUrl().port()));
     QVERIFY(client.waitForConnected(3000));
-    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_COMListenServer::closeChannelStopsAndDeletes()
@@ -298,7 +299,7 @@ void tst_COMListenServer::closeChannelStopsAndDeletes()
     server->closeChannel(true);
     QVERIFY(!server->isListening());
     QCOMPARE(texts(info), QStringList{QStringLiteral("Close listen server with port: %1").arg(port)});
-    QTRY_VERIFY(server.isNull());
+    ZAV_TRY_VERIFY(server.isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_COMListenServer)

@@ -279,7 +279,7 @@ void tst_COMMultiServer::multiServerTelegramBytes()
     Channel channel = startChannel(at(sim) + keys);
     for (const QByteArray &p : payloads)
         QVERIFY(channel->sendData(COMData(p, false)));
-    QTRY_COMPARE(sim.receivedBytes().size(), expected.size());
+    ZAV_TRY_COMPARE(sim.receivedBytes().size(), expected.size());
     QCOMPARE(sim.receivedBytes(), expected);
 }
 
@@ -295,7 +295,7 @@ void tst_COMMultiServer::rawChannelWithInitialFlagWritesNoEtx()
     QCOMPARE(channel->getTelegram().size(), 41);
     channel->setIsInitialTelegramm(true);
     QVERIFY(channel->sendData(COMData(QByteArray("abc"), false)));
-    QTRY_COMPARE(sim.receivedBytes(), QByteArray("\x02" "0000000003abc"));
+    ZAV_TRY_COMPARE(sim.receivedBytes(), QByteArray("\x02" "0000000003abc"));
 }
 
 void tst_COMMultiServer::lengthThatDoesNotFitIsRefused()
@@ -353,7 +353,7 @@ void tst_COMMultiServer::envelopeBytes()
     channel->setUser(user);
     channel->setMD5(md5);
     QVERIFY(channel->sendData(COMData(payload, false)));
-    QTRY_COMPARE(sim.receivedBytes().size(), expected.size());
+    ZAV_TRY_COMPARE(sim.receivedBytes().size(), expected.size());
     QCOMPARE(sim.receivedBytes(), expected);
 }
 
@@ -445,7 +445,7 @@ void tst_COMMultiServer::synchronousSendsInARowGetTheirOwnAnswers()
     QCOMPARE(sim.telegramCount(), count);
     // The texts of every send reach an owner that asked for them.
     const int expected = infoLevel >= int(COMDataContainer::InfoDetail) ? count : 0;
-    QTRY_COMPARE(sentTexts, expected);
+    ZAV_TRY_COMPARE(sentTexts, expected);
     channel.reset();
     QCoreApplication::processEvents();
     QCOMPARE(sentTexts, expected);
@@ -474,7 +474,7 @@ void tst_COMMultiServer::anEarlierAsynchronousSendGoesOutFirst()
         QVERIFY(channel->sendData(COMData(first, false)));
         const COMData answer = channel->sendData(COMData(second, false), 5000);
         QCOMPARE(answer.getData(), "answer to " + second);
-        QTRY_COMPARE(sim.telegramCount(), 2);
+        ZAV_TRY_COMPARE(sim.telegramCount(), 2);
         QCOMPARE(sim.telegrams().at(0).payload, first);
         QCOMPARE(sim.telegrams().at(1).payload, second);
     }
@@ -544,9 +544,9 @@ void tst_COMMultiServer::synchronousSendToNobody()
     const COMData answer = channel->sendData(COMData(QByteArray("x"), false), 3000);
     QCOMPARE(int(answer.getDataStates()), 0x400);
     QVERIFY2(answer.getMessage().endsWith(QStringLiteral(" / Host: (127.0.0.1:%1)").arg(port)), qPrintable(answer.getMessage()));
-    QTRY_COMPARE(errors.count(), 1);
+    ZAV_TRY_COMPARE(errors.count(), 1);
     // Refused connections are reported with the system's text id for an unreachable host.
-    QTRY_COMPARE(channel->getLastErrorMessage(), QStringLiteral("KRT2048 / Host: (127.0.0.1:%1)").arg(port));
+    ZAV_TRY_COMPARE(channel->getLastErrorMessage(), QStringLiteral("KRT2048 / Host: (127.0.0.1:%1)").arg(port));
 }
 
 // A channel without a host (a profile that has none yet) sends nothing and says so: not the
@@ -577,10 +577,10 @@ void tst_COMMultiServer::oneRequestPerConnectionChannelsDisconnect()
         for (int i = 1; i <= 2; ++i) {
             const COMData answer = channel->sendData(COMData(QByteArray("<Q/>"), false), 5000);
             QVERIFY2(answer.testDataState(COMDataContainer::DataComplete), qPrintable(answer.getMessage()));
-            QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+            ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
             QCOMPARE(sim.connectionCount(), i);
         }
-        QTRY_VERIFY(infoTexts.contains(QStringLiteral("Disconnected")));
+        ZAV_TRY_VERIFY(infoTexts.contains(QStringLiteral("Disconnected")));
         if (!envelope) {
             // Each new connection starts with the header again.
             const QList<Telegram> got = sim.telegrams();
@@ -628,7 +628,7 @@ void tst_COMMultiServer::telegramsAfterTheAnswerReachTheOwner()
         const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
         QCOMPARE(answer.getData(), QByteArray("answer"));
         // Generous: under the sanitizers on a loaded machine the channel thread can be slow to run.
-        QTRY_VERIFY2_WITH_TIMEOUT(delivered >= round, qPrintable(QStringLiteral("round %1").arg(round)), 30000);
+        ZAV_TRY_VERIFY2(delivered >= round, qPrintable(QStringLiteral("round %1").arg(round)));
         QCOMPARE(delivered, round); // once, never twice
     }
 }
@@ -667,15 +667,15 @@ void tst_COMMultiServer::asynchronousReceiveInPieces()
     QVERIFY(channel->sendData(COMData(QByteArray("ping"), false)));
 
     QList<QByteArray> complete;
-    QTRY_COMPARE_WITH_TIMEOUT(([&] {
-                                  complete.clear();
-                                  for (const QList<QVariant> &args : received) {
-                                      if (int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200)
-                                          complete << args.at(1).value<COMData>().getData();
-                                  }
-                                  return complete.size();
-                              }()),
-                              2, 10000);
+    ZAV_TRY_COMPARE(([&] {
+                        complete.clear();
+                        for (const QList<QVariant> &args : received) {
+                            if (int(args.at(0).value<COMDataContainer::DataStates>()) == 0x200)
+                                complete << args.at(1).value<COMData>().getData();
+                        }
+                        return complete.size();
+                    }()),
+                    2);
     QCOMPARE(complete, (QList<QByteArray>{"A:ping", "B:ping"}));
     // The owner first hears of a new container, then of its growth.
     QCOMPARE(int(received.first().at(0).value<COMDataContainer::DataStates>()), 0x1);
@@ -714,7 +714,7 @@ void tst_COMMultiServer::lengthAboveTheBoundIsLoggedAndDropsTheConnection()
     const COMData answer = channel->sendData(COMData(QByteArray("q"), false), 5000);
     QCOMPARE(int(answer.getDataStates()), 0x400);
     QCOMPARE(answer.getData(), QByteArray("9999999999the rest"));
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
 
     const QString peer = QStringLiteral("Host: (127.0.0.1:%1) (Nr. %2)").arg(sim.port()).arg(channel->getInternalNumber());
     const QString log = capture.text();
@@ -765,9 +765,9 @@ void tst_COMMultiServer::keepAliveIsSentAndItsAnswerDropped()
     channel->start();
     ZavTest::QueuedSpy received(channel.get(), &COMMultiServer::signalReceiveData);
     QVERIFY(channel->sendData(COMData(QByteArray("<Hello/>"), false)));
-    QTRY_COMPARE(sim.telegramCount(), 1);
+    ZAV_TRY_COMPARE(sim.telegramCount(), 1);
     channel->setKeepAliveEnabled(true);
-    QTRY_VERIFY(sim.keepAliveCount() >= 3);
+    ZAV_TRY_VERIFY(sim.keepAliveCount() >= 3);
     channel->setKeepAliveEnabled(false);
 
     const QList<Telegram> got = sim.telegrams();
@@ -777,7 +777,7 @@ void tst_COMMultiServer::keepAliveIsSentAndItsAnswerDropped()
                 .match(QString::fromUtf8(got.last().payload))
                 .hasMatch());
     // Only the echo of the first telegram reaches the owner; the keep-alive answers do not.
-    QTRY_VERIFY(received.count() > 0);
+    ZAV_TRY_VERIFY(received.count() > 0);
     QTest::qWait(50);
     int complete = 0;
     for (const QList<QVariant> &args : received) {
@@ -800,9 +800,9 @@ void tst_COMMultiServer::keepAliveStopsWhenTheConnectionIsLost()
     channel->start();
     QVERIFY(channel->sendData(COMData(QByteArray("<Hello/>"), false)));
     channel->setKeepAliveEnabled(true);
-    QTRY_VERIFY(sim.keepAliveCount() >= 1);
+    ZAV_TRY_VERIFY(sim.keepAliveCount() >= 1);
     sim.closeConnections();
-    QTRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
     QTest::qWait(100); // let a tick find the connection gone
     const int count = sim.keepAliveCount();
     QTest::qWait(100);
@@ -821,8 +821,8 @@ void tst_COMMultiServer::dumpsMaskSecrets()
     ZavTest::QueuedSpy info(channel.get(), &COMMultiServer::signalInfo);
     QVERIFY(channel->sendData(COMData(loginRecord("SECRET-PW"), false)));
     QVERIFY(channel->sendData(COMData(QByteArray("<ROOT><OLDPASS>old-one</OLDPASS><USER pwd=\"p2\">ANNA</USER></ROOT>"), false)));
-    QTRY_COMPARE(sim.telegramCount(), 2);
-    QTRY_VERIFY(anyContains(texts(info), QStringLiteral("ANNA</USER>")));
+    ZAV_TRY_COMPARE(sim.telegramCount(), 2);
+    ZAV_TRY_VERIFY(anyContains(texts(info), QStringLiteral("ANNA</USER>")));
     const QString all = texts(info).join(QLatin1Char('\n'));
     QVERIFY(all.contains(QLatin1String("Data sent (Written: 221/221 Bytes)")));
     QVERIFY(!all.contains(QLatin1String("SECRET-PW")));
@@ -834,7 +834,7 @@ void tst_COMMultiServer::dumpsMaskSecrets()
 
     channel->setBlockDataLogging(true);
     QVERIFY(channel->sendData(COMData(QByteArray("<X/>"), false)));
-    QTRY_VERIFY(anyContains(texts(info), QStringLiteral(" -> data logging blocked")));
+    ZAV_TRY_VERIFY(anyContains(texts(info), QStringLiteral(" -> data logging blocked")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -890,7 +890,7 @@ void tst_COMMultiServer::closeChannelLifeCycle()
     QCOMPARE(refused.getMessage(), QStringLiteral("Unable to send data. Initialisation, closing or disconnecting currently in progress."));
     QVERIFY(texts(info).contains(refused.getMessage()));
     QVERIFY(channel->closeChannel(1000, true));
-    QTRY_VERIFY(watch.isNull()); // deleted later in this thread
+    ZAV_TRY_VERIFY(watch.isNull()); // deleted later in this thread
 }
 
 namespace {
@@ -910,8 +910,8 @@ void tst_COMMultiServer::acceptedChannelTalksOnTheGivenSocket()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QTRY_VERIFY(server.descriptor != -1);
-    QTRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
+    ZAV_TRY_VERIFY(server.descriptor != -1);
+    ZAV_TRY_COMPARE(client.state(), QAbstractSocket::ConnectedState);
 
     Channel channel(new COMMultiServer(COMChannel::MultiServer, QStringLiteral("MLTCLDTLG TLGLEN=5"), server.descriptor));
     QCOMPARE(channel->getSessionID(), QString());
@@ -921,14 +921,14 @@ void tst_COMMultiServer::acceptedChannelTalksOnTheGivenSocket()
     ZavTest::QueuedSpy info(channel.get(), &COMMultiServer::signalInfo);
     ZavTest::QueuedSpy received(channel.get(), &COMMultiServer::signalReceiveData);
     channel->start();
-    QTRY_VERIFY(anyContains(texts(info), QStringLiteral("Connection created Host/Port: <127.0.0.1:%1>").arg(client.localPort())));
+    ZAV_TRY_VERIFY(anyContains(texts(info), QStringLiteral("Connection created Host/Port: <127.0.0.1:%1>").arg(client.localPort())));
     QCOMPARE(channel->getUrl().port(), int(client.localPort()));
 
     client.write("00004job!");
-    QTRY_VERIFY(!received.isEmpty() && int(received.last().at(0).value<COMDataContainer::DataStates>()) == 0x200);
+    ZAV_TRY_VERIFY(!received.isEmpty() && int(received.last().at(0).value<COMDataContainer::DataStates>()) == 0x200);
     QCOMPARE(received.last().at(1).value<COMData>().getData(), QByteArray("job!"));
     QVERIFY(channel->sendData(COMData(QByteArray("done"), false), COMMultiServer::MLTRAWTLG));
-    QTRY_COMPARE(client.bytesAvailable(), qint64(9));
+    ZAV_TRY_COMPARE(client.bytesAvailable(), qint64(9));
     QCOMPARE(client.readAll(), QByteArray("00004done"));
 }
 

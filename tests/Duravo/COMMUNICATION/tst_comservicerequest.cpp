@@ -348,14 +348,14 @@ void tst_COMServiceRequest::asynchronousReplies()
     QSignalSpy responses(channel.get(), &COMServiceRequest::signalServiceResponse);
 
     channel->sendData(passwordChange());
-    QTRY_COMPARE(responses.count(), 1);
+    ZAV_TRY_COMPARE(responses.count(), 1);
     QCOMPARE(int(responses.at(0).at(0).value<COMDataContainer::DataStates>()), 0x200);
     COMSRVData reply = responses.at(0).at(1).value<COMSRVData>();
     QCOMPARE(reply.getResponseElement().firstChildElement(QStringLiteral("PARM")).firstChildElement(QStringLiteral("RETMESSAGE")).text(),
              QStringLiteral("Password changed"));
 
     channel->sendData(passwordChange());
-    QTRY_COMPARE(responses.count(), 2);
+    ZAV_TRY_COMPARE(responses.count(), 2);
     QCOMPARE(int(responses.at(1).at(0).value<COMDataContainer::DataStates>()), 0x400);
     QVERIFY(responses.at(1).at(1).value<COMSRVData>().getMessage().contains(QLatin1String(" Line/Column: ")));
 }

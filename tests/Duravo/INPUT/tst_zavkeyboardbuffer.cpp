@@ -191,9 +191,9 @@ void tst_ZAVKeyboardBuffer::init()
     second->installEventFilter(buffer.get());
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.get(), ZavTest::hangBoundMs()));
     field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
 }
 
 void tst_ZAVKeyboardBuffer::cleanup()
@@ -230,7 +230,7 @@ void tst_ZAVKeyboardBuffer::keysWaitWhileProcessingIsOff()
     // Keys typed into another field still go to the focus widget when they are replayed.
     buffer->slotEnableKeyboardBufferProcess(true);
     QCOMPARE(field->text(), QString()); // scheduled, not at once
-    QTRY_COMPARE(field->text(), QStringLiteral("xyz"));
+    ZAV_TRY_COMPARE(field->text(), QStringLiteral("xyz"));
     QCOMPARE(buffer->pendingEventCount(), 0);
 }
 
@@ -248,7 +248,7 @@ void tst_ZAVKeyboardBuffer::pendingSendKeySchedulesNoReplay()
     // The next screen is on display: the session resets the flag and restarts the pass.
     buffer->resetSendKey();
     buffer->slotProcessKeyboardBufferDelayed(0);
-    QTRY_COMPARE(field->text(), QStringLiteral("z"));
+    ZAV_TRY_COMPARE(field->text(), QStringLiteral("z"));
     QVERIFY(!buffer->isSendKey());
 }
 
@@ -339,7 +339,7 @@ void tst_ZAVKeyboardBuffer::calendarNavigationIsDropped()
     QCOMPARE(buffer->pendingEventCount(), 6);
     buffer->slotEnableKeyboardBufferProcess(true);
     // Override goes through, the press is dropped and the pass ends there.
-    QTRY_COMPARE(buffer->pendingEventCount(), 4);
+    ZAV_TRY_COMPARE(buffer->pendingEventCount(), 4);
     QCOMPARE(field->count(QEvent::KeyPress, Qt::Key_Left), 0);
     buffer->slotProcessKeyboardBuffer(); // the release of Left is dropped as well
     QCOMPARE(buffer->pendingEventCount(), 3);
@@ -359,7 +359,7 @@ void tst_ZAVKeyboardBuffer::keysWaitForAFocusWidget()
     QCOMPARE(buffer->pendingEventCount(), 6);
 
     second->setFocus();
-    QTRY_COMPARE(second->text(), QStringLiteral("ab"));
+    ZAV_TRY_COMPARE(second->text(), QStringLiteral("ab"));
     QCOMPARE(field->text(), QString());
 }
 
@@ -413,7 +413,7 @@ void tst_ZAVKeyboardBuffer::keysWithoutFocusAreBounded()
 
     // The newest keys are the ones kept.
     second->setFocus();
-    QTRY_COMPARE(buffer->pendingEventCount(), 0);
+    ZAV_TRY_COMPARE(buffer->pendingEventCount(), 0);
     QCOMPARE(second->text(), QString(kept / 3 - 3, QLatin1Char('x')) + QStringLiteral("yzz"));
 
     // Once the buffer was empty, a new overflow says so again, once.
@@ -441,25 +441,25 @@ void tst_ZAVKeyboardBuffer::keysWithoutFocusGoToTheCurrentSession()
     Recorder *lastField = shared.fields.at(1);
     shared.window.show();
     shared.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&shared.window));
+    QVERIFY(QTest::qWaitForWindowActive(&shared.window, ZavTest::hangBoundMs()));
     last.slotDisableKeyboardBufferProcess(true);
 
     // The first session's tab is the current one.
     shared.area->setActiveSubWindow(shared.tabs.at(0));
     firstField->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(firstField));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(firstField));
     typeText(firstField, QStringLiteral("a"));
     firstField->clearFocus();
     QCOMPARE(shared.area->currentSubWindow(), shared.tabs.at(0));
     typeWithoutFocus(&shared.window, QStringLiteral("bc"));
     QCOMPARE(last.pendingEventCount(), 0);
     firstField->setFocus();
-    QTRY_COMPARE(firstField->text(), QStringLiteral("abc"));
+    ZAV_TRY_COMPARE(firstField->text(), QStringLiteral("abc"));
     QCOMPARE(first.pendingEventCount(), 0);
 
     // The waiting session's tab is the current one: its keys wait for its host's answer.
     shared.area->setActiveSubWindow(shared.tabs.at(1));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(lastField));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(lastField));
     typeText(lastField, QStringLiteral("x"));
     lastField->clearFocus();
     typeWithoutFocus(&shared.window, QStringLiteral("yz"));
@@ -467,7 +467,7 @@ void tst_ZAVKeyboardBuffer::keysWithoutFocusGoToTheCurrentSession()
     QVERIFY(last.pendingEventCount() > 0);
     last.slotEnableKeyboardBufferProcess(true);
     lastField->setFocus();
-    QTRY_COMPARE(lastField->text(), QStringLiteral("xyz"));
+    ZAV_TRY_COMPARE(lastField->text(), QStringLiteral("xyz"));
     QCOMPARE(firstField->text(), QStringLiteral("abc"));
     QCOMPARE(last.pendingEventCount(), 0);
 }
@@ -526,7 +526,7 @@ void tst_ZAVKeyboardBuffer::shortcutsFireWithoutFocus()
     QCOMPARE(buffer->pendingEventCount(), 2);
     buffer->slotEnableKeyboardBufferProcess(true);
     second->setFocus();
-    QTRY_COMPARE(second->text(), QStringLiteral("7"));
+    ZAV_TRY_COMPARE(second->text(), QStringLiteral("7"));
     QCOMPARE(fired, 1);
 }
 
@@ -546,7 +546,7 @@ void tst_ZAVKeyboardBuffer::otherWindowsKeepTheirKeys()
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, ZavTest::hangBoundMs()));
     QVERIFY(!QApplication::focusWidget());
     typeWithoutFocus(&other, QStringLiteral("ok"));
     QCOMPARE(other.typed, QStringLiteral("ok"));
@@ -675,7 +675,7 @@ void tst_ZAVKeyboardBuffer::scanInterruptedByTheTimeOut()
     for (const TypedKey &k : {kStx, ch('1'), ch('2')})
         type(field, k);
     QVERIFY(buffer->isScanActive());
-    QTRY_VERIFY(!buffer->isScanActive());
+    ZAV_TRY_VERIFY(!buffer->isScanActive());
     // What was recorded is lost; later keys are ordinary and the suffix is a field exit.
     for (const TypedKey &k : {ch('3'), kCr})
         type(field, k);
@@ -722,9 +722,9 @@ void tst_ZAVKeyboardBuffer::logonLineEditFieldExits()
         e->installEventFilter(&scanner);
     form.show();
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form, ZavTest::hangBoundMs()));
     user->setFocus();
-    QTRY_VERIFY(user->hasFocus());
+    ZAV_TRY_VERIFY(user->hasFocus());
 
     QSignalSpy returns(password, &QLineEdit::returnPressed);
     for (const TypedKey &k : {kStx, ch('4'), ch('2'), kCr})
@@ -739,7 +739,7 @@ void tst_ZAVKeyboardBuffer::logonLineEditFieldExits()
     QVERIFY(password->hasFocus());
 
     untouched->setFocus();
-    QTRY_VERIFY(untouched->hasFocus());
+    ZAV_TRY_VERIFY(untouched->hasFocus());
     QSignalSpy untouchedReturns(untouched, &QLineEdit::returnPressed);
     untouched->inputStopped();
     QVERIFY(untouched->hasFocus());

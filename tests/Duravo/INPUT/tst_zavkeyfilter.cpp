@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport.h"
 
 class tst_ZAVKeyFilter : public QObject
 {
@@ -52,7 +53,7 @@ void tst_ZAVKeyFilter::keys()
     auto *filter = new ZAVKeyFilter(list, &dialog);
     edit->installEventFilter(filter);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, ZavTest::hangBoundMs()));
     edit->setFocus();
 
     QSignalSpy found(filter, &ZAVKeyFilter::signalFilteredKeyFound);

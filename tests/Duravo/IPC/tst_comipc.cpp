@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include "testsupport.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ ChannelPtr client(const QString &name, const QString &extra = QString())
 
 // Receives the complete messages and the keep-alives of a channel. The channel emits on its own
 // thread and may go on doing so until it is closed, which happens after the inbox is gone: the
-// frames are handed to the test's thread through its event loop (the QTRY_ waits turn it), so
+// frames are handed to the test's thread through its event loop (the test's waits turn it), so
 // nothing is appended to a list the test reads or has already destroyed.
 struct Inbox : QObject
 {
@@ -314,9 +315,9 @@ void tst_COMIPC::framesReachThePeerWhole()
     QSignalSpy progress(channel.get(), &COMIPCChannel::signalProgress);
     const QByteArray payload = pattern(size);
     channel->sendData(COMData(payload));
-    QTRY_COMPARE(peer.frames().size(), 1);
+    ZAV_TRY_COMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().first(), payload);
-    QTRY_COMPARE(inbox.complete(), QList<QByteArray>{payload.left(10) + "|echo"});
+    ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{payload.left(10) + "|echo"});
     // The stages of the answer reach an idle owner: new, payload arriving, complete.
     QCOMPARE(inbox.withState(0x1).size(), 1);
     QVERIFY(!inbox.withState(0x8).isEmpty());
@@ -343,7 +344,7 @@ void tst_COMIPC::burstsArriveWholeAndInOrder()
     FramePeer peer;
     QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
     ChannelPtr channel = client(name);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
 
     QList<QByteArray> sent;
     for (int i = 0; i < count; ++i) {
@@ -352,7 +353,7 @@ void tst_COMIPC::burstsArriveWholeAndInOrder()
         sent << payload;
         channel->sendData(COMData(payload));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), count, 60000);
+    ZAV_TRY_COMPARE(peer.frames().size(), count);
     const QList<QByteArray> got = peer.frames();
     for (int i = 0; i < count; ++i)
         QVERIFY2(got.at(i) == sent.at(i), qPrintable(QStringLiteral("frame %1 differs").arg(i)));
@@ -370,7 +371,7 @@ void tst_COMIPC::synchronousSendBehindABurstGetsItsReply()
             p.write(FramePeer::frame("answer to " + payload));
     });
     ChannelPtr channel = client(name);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
 
     constexpr int kFrames = 4000;
     QList<QByteArray> sent;
@@ -381,7 +382,7 @@ void tst_COMIPC::synchronousSendBehindABurstGetsItsReply()
     const COMData reply = channel->sendData(COMData(QByteArray("ask 1")), 30000);
     QCOMPARE(reply.getData(), QByteArray("answer to ask 1"));
     sent << "ask 1";
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames + 1, 30000);
+    ZAV_TRY_COMPARE(peer.frames().size(), kFrames + 1);
     QVERIFY(peer.frames() == sent);
 }
 
@@ -391,7 +392,7 @@ void tst_COMIPC::framesQueuedBeforeACloseReachThePeer()
     FramePeer peer;
     QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
     ChannelPtr channel = client(name);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
 
     constexpr int kFrames = 3000;
     QList<QByteArray> sent;
@@ -400,7 +401,7 @@ void tst_COMIPC::framesQueuedBeforeACloseReachThePeer()
         channel->sendData(COMData(sent.last()));
     }
     QCOMPARE(channel->closeChannel(30000), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.frames().size(), kFrames, 30000);
+    ZAV_TRY_COMPARE(peer.frames().size(), kFrames);
     QVERIFY(peer.frames() == sent);
 }
 
@@ -410,7 +411,7 @@ void tst_COMIPC::splitAndConcatenatedFramesAreDeliveredAtOnce()
     FramePeer peer;
     QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
     ChannelPtr channel = client(name);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
 
     // A length field in two pieces, then the payload in two pieces.
@@ -419,14 +420,14 @@ void tst_COMIPC::splitAndConcatenatedFramesAreDeliveredAtOnce()
     peer.write(first.mid(2, 2), 30);
     peer.write(first.mid(4, 5), 60);
     peer.write(first.mid(9), 90);
-    QTRY_COMPARE(inbox.complete().size(), 1);
+    ZAV_TRY_COMPARE(inbox.complete().size(), 1);
     QCOMPARE(inbox.complete().first(), QByteArray("first message"));
 
     // Three frames and a keep-alive in one write: all of them are taken in one pass.
     inbox.clear();
     QByteArray burst = FramePeer::frame("a") + FramePeer::keepAlive() + FramePeer::frame("bb") + FramePeer::frame("ccc");
     peer.write(burst);
-    QTRY_COMPARE(inbox.complete().size(), 3);
+    ZAV_TRY_COMPARE(inbox.complete().size(), 3);
     QCOMPARE(inbox.complete(), (QList<QByteArray>{"a", "bb", "ccc"}));
     QCOMPARE(inbox.withState(0x800).size(), 1);
 }
@@ -452,16 +453,16 @@ void tst_COMIPC::badLengthsAreErrors()
     FramePeer peer;
     QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
     ChannelPtr channel = client(name);
-    QTRY_COMPARE(peer.connections(), 1);
+    ZAV_TRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
     QSignalSpy info(channel.get(), &COMIPCChannel::signalInfo);
 
     peer.write(FramePeer::lengthField(length) + FramePeer::frame("after"));
-    QTRY_COMPARE(inbox.withState(0x400).size(), 1);
+    ZAV_TRY_COMPARE(inbox.withState(0x400).size(), 1);
     const QString message = inbox.withState(0x400).first().getMessage();
     if (dropsConnection) {
         QVERIFY2(message.startsWith(QLatin1String("Data length exceeds the limit. length: <5000>")), qPrintable(message));
-        QTRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
+        ZAV_TRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
         QVERIFY(inbox.complete().isEmpty());
     } else {
         QCOMPARE(message, QStringLiteral("Data length isn't correct. length: <%1> IPC name: (%2) (Nr. %3)")
@@ -469,7 +470,7 @@ void tst_COMIPC::badLengthsAreErrors()
                               .arg(name)
                               .arg(channel->getInternalNumber()));
         // The frame behind the bad length is still read.
-        QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"after"});
+        ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"after"});
     }
 }
 
@@ -491,7 +492,7 @@ void tst_COMIPC::synchronousSendGetsThePeersNextFrame()
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("RESULT=ping"));
     // The frame behind the answer is not lost: the owner gets it.
-    QTRY_COMPARE(inbox.complete(), QList<QByteArray>{"NEXT"});
+    ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"NEXT"});
     // Nothing of the answer reached the owner while the sender waited.
     QVERIFY(!inbox.complete().contains("RESULT=ping"));
 }
@@ -537,7 +538,7 @@ void tst_COMIPC::keepAliveStretchesTheWaitUpToTheLimit()
     COMData reply = channel->sendData(COMData(QByteArray("job")), 400);
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("done"));
-    QTRY_COMPARE(inbox.withState(0x800).size(), 4);
+    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 4);
 
     // A peer that sends only keep-alives: the wait ends at the limit.
     channel->setKeepAliveWaitLimit(600);
@@ -564,7 +565,7 @@ void tst_COMIPC::peerClosingDuringAWaitEndsItAtOnce()
     QCOMPARE(int(reply.getDataStates()), 0x30400);
     QCOMPARE(reply.getMessage(),
              QStringLiteral("Connection closed, no data received: (%1) (Nr. %2)").arg(name).arg(channel->getInternalNumber()));
-    QTRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
 
     // The next send connects again.
     peer.setHandler([](FramePeer &p, const QByteArray &) { p.write(FramePeer::frame("again")); });
@@ -596,7 +597,7 @@ void tst_COMIPC::serverHandsOutOneChannelPerClient()
 
     ChannelPtr one = client(name);
     ChannelPtr two = client(name);
-    QTRY_COMPARE(accepted.size(), 2);
+    ZAV_TRY_COMPARE(accepted.size(), 2);
     QCOMPARE(accepted.at(0)->getServerName(), name);
     QCOMPARE(int(accepted.at(0)->getCOMOptions()), 0xa);
     QVERIFY(accepted.at(0) != accepted.at(1));
@@ -610,8 +611,8 @@ void tst_COMIPC::serverHandsOutOneChannelPerClient()
     // The server side closes: the client learns of it while idle.
     QSignalSpy clientInfo(one.get(), &COMIPCChannel::signalInfo);
     QCOMPARE(accepted.at(0)->closeChannel(2000), 0);
-    QTRY_COMPARE(one->getSocketState(), QLocalSocket::UnconnectedState);
-    QTRY_VERIFY(std::any_of(clientInfo.begin(), clientInfo.end(), [](const QList<QVariant> &args) {
+    ZAV_TRY_COMPARE(one->getSocketState(), QLocalSocket::UnconnectedState);
+    ZAV_TRY_VERIFY(std::any_of(clientInfo.begin(), clientInfo.end(), [](const QList<QVariant> &args) {
         return args.at(1).toString().startsWith(QLatin1String("Connection closed: ("));
     }));
     // An accepted end whose peer has gone does not connect to its own server.
@@ -651,7 +652,7 @@ void tst_COMIPC::staleSocketIsRemoved()
     QSignalSpy incoming(&server, &COMIPCServer::signalIncomingChannel);
     ChannelPtr channel = client(name);
     QCOMPARE(channel->getSocketState(), QLocalSocket::ConnectedState);
-    QTRY_COMPARE(incoming.count(), 1);
+    ZAV_TRY_COMPARE(incoming.count(), 1);
     closeAndDelete(incoming.at(0).at(0).value<COMIPCChannel *>());
 }
 
@@ -713,7 +714,7 @@ void tst_COMIPC::disconnectWithoutTimeoutLeavesTheChannelUsable()
     QCOMPARE(channel->getSocketState(), QLocalSocket::ConnectedState);
 
     QCOMPARE(channel->disconnectChannel(0), 0);
-    QTRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
+    ZAV_TRY_COMPARE(channel->getSocketState(), QLocalSocket::UnconnectedState);
     const COMData reply = channel->sendData(COMData(QByteArray("back")), 5000);
     QCOMPARE(reply.getData(), QByteArray("back"));
     QCOMPARE(peer.connections(), 2);
@@ -771,9 +772,9 @@ void tst_COMIPC::dumpsMaskSecrets()
     ChannelPtr channel = client(name);
     QSignalSpy info(channel.get(), &COMIPCChannel::signalInfo);
     channel->sendData(COMData(payload));
-    QTRY_COMPARE(peer.frames().size(), 1);
+    ZAV_TRY_COMPARE(peer.frames().size(), 1);
     QCOMPARE(peer.frames().first(), payload); // the peer gets the real bytes
-    QTRY_VERIFY(!info.isEmpty());
+    ZAV_TRY_VERIFY(!info.isEmpty());
     QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("Try to send DATA: %1, Size: %2").arg(shown).arg(payload.size()));
 }
 

@@ -269,7 +269,7 @@ private slots:
         worker->start();
         worker->wait();
         delete worker;
-        QTRY_COMPARE(received, QStringList{QStringLiteral("from worker")});
+        ZAV_TRY_COMPARE(received, QStringList{QStringLiteral("from worker")});
     }
 
     void initParameters_data()

@@ -34,6 +34,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+#include "testsupport.h"
 
 using namespace LogonTest;
 using namespace ZavHostSim;
@@ -253,13 +254,13 @@ void tst_LogonDialog::optionSlide()
     QCOMPARE(session->nextInFocusChain(), static_cast<QWidget *>(start));
 
     dialog->animateButtonMoreClick();
-    QTRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2986"));
+    ZAV_TRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2986"));
     QCOMPARE(child<QWidget>("widgetStdMore")->maximumHeight(), 80);
     QVERIFY(session->isEnabled() && startLabel->isEnabled());
 
     QTest::mouseClick(more, Qt::LeftButton);
     QVERIFY(!session->isEnabled());
-    QTRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2984"));
+    ZAV_TRY_COMPARE(moreLabel->text(), QStringLiteral("PGM2984"));
     QCOMPARE(child<QWidget>("widgetStdMore")->maximumHeight(), 0);
 }
 

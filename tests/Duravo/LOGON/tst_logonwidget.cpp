@@ -87,7 +87,7 @@ void tst_LogonWidget::showWidget(LogonWidget::LogonType type)
     widget = std::make_unique<LogonWidget>(nullptr, type);
     widget->show();
     widget->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+    QVERIFY(QTest::qWaitForWindowActive(widget.get(), ZavTest::hangBoundMs()));
 }
 
 std::unique_ptr<ZAVConfig> tst_LogonWidget::hostConfig(quint16 port, bool ssl)
@@ -109,7 +109,7 @@ void tst_LogonWidget::startsOnTheChangePasswordPage()
     QCOMPARE(child<QStackedWidget>("stckWdgInput")->currentIndex(), 2);
     for (const char *name : {"lineEditOldPW", "lineEditNewPW", "lineEditNewPWVerify"})
         QVERIFY(child<QLineEdit>(name)->text().isEmpty());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>("lineEditOldPW")));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>("lineEditOldPW")));
     // Operations on the "current page" act on the standard page until one is chosen.
     widget->setFocusToFirstInput();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>("lineStdUser")));
@@ -297,7 +297,7 @@ void tst_LogonWidget::optionSlide()
     QCOMPARE(area->maximumHeight(), 0);
 
     widget->animateButtonMoreClick();
-    QTRY_COMPARE(label->text(), QStringLiteral("PGM2986"));
+    ZAV_TRY_COMPARE(label->text(), QStringLiteral("PGM2986"));
     QVERIFY(option->isEnabled());
     QCOMPARE(area->maximumHeight(), 80);
 
@@ -308,13 +308,13 @@ void tst_LogonWidget::optionSlide()
     QTest::mouseClick(more, Qt::LeftButton);
     QVERIFY(!option->isEnabled());
     QTest::mouseClick(more, Qt::LeftButton); // during the slide: changes nothing
-    QTRY_COMPARE(label->text(), QStringLiteral("PGM2984"));
+    ZAV_TRY_COMPARE(label->text(), QStringLiteral("PGM2984"));
     QCOMPARE(area->maximumHeight(), 0);
     QVERIFY(!option->isEnabled());
 
     delete option; // the guarded pointer forgets it
     QTest::mouseClick(more, Qt::LeftButton);
-    QTRY_COMPARE(label->text(), QStringLiteral("PGM2986"));
+    ZAV_TRY_COMPARE(label->text(), QStringLiteral("PGM2986"));
 }
 
 void tst_LogonWidget::sessionColour()
@@ -346,7 +346,7 @@ void tst_LogonWidget::retranslateRestoresTheFormTexts()
     widget->setErrorMessage(QStringLiteral("bad"), QStringList());
     widget->setOptionWidget(new QComboBox);
     widget->animateButtonMoreClick();
-    QTRY_COMPARE(child<QLabel>("labelNumericMore")->text(), QStringLiteral("Less"));
+    ZAV_TRY_COMPARE(child<QLabel>("labelNumericMore")->text(), QStringLiteral("Less"));
 
     widget->retranslate();
     QCoreApplication::removeTranslator(&translator);
@@ -486,7 +486,7 @@ void tst_LogonWidget::passwordChangeFailures()
     QVERIFY(!LogonWidget::sendChangePasswordRequest(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
                                                     sslConfig.get(), message, longMessage));
     QVERIFY(!message.isEmpty());
-    QTRY_VERIFY(plain.receivedBytes().startsWith('\x16')); // a TLS handshake record
+    ZAV_TRY_VERIFY(plain.receivedBytes().startsWith('\x16')); // a TLS handshake record
     QCOMPARE(plain.telegramCount(), 0);
     LogonInternal::setPasswordChangeTimeout(5000);
 }

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ void tst_ZAVTokenHandler::renewAndKeepAlive()
     queue->sent.clear();
     keepAlive()->setInterval(1);
     keepAlive()->start();
-    QTRY_COMPARE(queue->sent.size(), 2);
+    ZAV_TRY_COMPARE(queue->sent.size(), 2);
 }
 
 void tst_ZAVTokenHandler::hostErrors_data()

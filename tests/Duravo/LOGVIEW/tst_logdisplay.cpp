@@ -17,6 +17,7 @@
 #include <QTranslator>
 #include <QtTest>
 #include <QAction>
+#include "testsupport.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void TestLogDisplay::latestMessageHidesAfterTheDelay()
     const Parts p = parts(display);
     post(LogMessage::Error, QStringLiteral("short lived"));
     QCOMPARE(p.message->text(), QStringLiteral("short lived"));
-    QTRY_VERIFY(p.message->text().isEmpty());
+    ZAV_TRY_VERIFY(p.message->text().isEmpty());
     QVERIFY(p.typeIcon->isHidden());
     QCOMPARE(p.message->toolTip(), QStringLiteral("short lived"));
     QVERIFY(!p.errorCount->isHidden());
@@ -203,7 +204,7 @@ void TestLogDisplay::secondMessageRestartsTheDelay()
         QCOMPARE(p.message->text(), QStringLiteral("second"));
         QVERIFY(!p.typeIcon->isHidden());
     }
-    QTRY_VERIFY(p.message->text().isEmpty());
+    ZAV_TRY_VERIFY(p.message->text().isEmpty());
     QVERIFY(sinceSecond.elapsed() >= delay - 50);
 }
 
@@ -212,7 +213,7 @@ void TestLogDisplay::longTextIsElided()
     LogDisplay display(nullptr);
     display.resize(300, 24);
     display.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&display));
+    QVERIFY(QTest::qWaitForWindowExposed(&display, ZavTest::hangBoundMs()));
     const Parts p = parts(display);
     const QString text = QStringLiteral("A rather long log message ").repeated(10);
     post(LogMessage::Warning, text);
@@ -222,7 +223,7 @@ void TestLogDisplay::longTextIsElided()
     QCOMPARE(p.message->toolTip(), text);
 
     display.resize(600, 24);
-    QTRY_VERIFY(p.message->text().size() > narrow.size());
+    ZAV_TRY_VERIFY(p.message->text().size() > narrow.size());
     QVERIFY(p.message->text().endsWith(QChar(0x2026)));
 }
 
@@ -237,7 +238,7 @@ void TestLogDisplay::buttonWholeInAFullStatusBar()
     window.statusBar()->addPermanentWidget(wide);
     window.resize(500, 200);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     QPushButton *button = parts(*display).button;
     QVERIFY(button);
     const int text = button->fontMetrics().horizontalAdvance(button->text());
@@ -245,11 +246,11 @@ void TestLogDisplay::buttonWholeInAFullStatusBar()
         return button->isVisible() && button->width() >= text + 4
                && button->geometry().right() < display->width();
     };
-    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
+    ZAV_TRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
     post(LogMessage::Error, QStringLiteral("An error long enough to fill the whole status bar twice over, and more."));
     post(LogMessage::Warning, QStringLiteral("A warning long enough to fill the whole status bar twice over, too."));
     QVERIFY(!parts(*display).warningCount->isHidden());
-    QTRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
+    ZAV_TRY_VERIFY2(whole(), qPrintable(QStringLiteral("%1 wide for %2").arg(button->width()).arg(text)));
 }
 
 void TestLogDisplay::buttonOpensOneWindow()
@@ -292,7 +293,7 @@ void TestLogDisplay::messagesFromOtherThreadsArrive()
     worker->start();
     QVERIFY(worker->wait(10000));
     delete worker;
-    QTRY_COMPARE(display.getModel()->rowCount(), 1);
+    ZAV_TRY_COMPARE(display.getModel()->rowCount(), 1);
     QCOMPARE(display.getModel()->index(0, 2).data().toString(), QStringLiteral("WORKER"));
     QCOMPARE(p.message->text(), QStringLiteral("from a worker"));
 }

@@ -185,7 +185,7 @@ void TestCOMUIXML::writesTheRequestDocument()
     request.setServiceType(COMUIXMLDataContainer::ServiceType(serviceType));
     conversation->slotSendRequest(request);
     QCOMPARE(conversation->getUsedState(), COMUIXML::Busy);
-    QTRY_COMPARE(mHost->requestCount(), 1);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
 
     const ScreenRequest sent = mHost->requests().at(0);
     QVERIFY(sent.wellFormed);
@@ -213,8 +213,8 @@ void TestCOMUIXML::writesTheRequestDocument()
     QCOMPARE(sent.fields.value(QStringLiteral("REF-DATE")), QStringLiteral("00000000"));
 
     // The host knows no such program: its error, then the end of the connection.
-    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageError, ZAVCOMControl::Exit}));
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageError, ZAVCOMControl::Exit}));
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
 }
 
 void TestCOMUIXML::requestBytesAreThoseOfTheDocumentsOwnWriter_data()
@@ -297,7 +297,7 @@ void TestCOMUIXML::answerCarriesTheTreeAndTheParsedText()
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
 
-    QTRY_COMPARE(log.count(), 2);
+    ZAV_TRY_COMPARE(log.count(), 2);
     const Answer answer = log.answers.at(0);
     QCOMPARE(answer.uuid, request.getUuid());
     QCOMPARE(answer.program, QStringLiteral("STOCKPGM"));
@@ -310,7 +310,7 @@ void TestCOMUIXML::answerCarriesTheTreeAndTheParsedText()
     QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
     QCOMPARE(log.answers.at(1).message, QStringLiteral("A host error occurred. Remote host seems to be closed."));
     QCOMPARE(log.answers.at(1).uuid, request.getUuid());
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
 }
 
 // The parsed text is the reply as the reader decodes it, whichever listener reads it first and
@@ -349,11 +349,11 @@ void TestCOMUIXML::answerTextIsTheDecodedReplyForEveryListener()
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
 
-    QTRY_COMPARE(log.count(), 2);
+    ZAV_TRY_COMPARE(log.count(), 2);
     QCOMPARE(stockItem(log.answers.at(0)), QStringLiteral("M\u00fchle"));
     QCOMPARE(log.answers.at(0).rawTelegram, replace ? QStringLiteral("replaced") : text);
     QCOMPARE(copied.getRawTelegram(), replace ? QString() : text);
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
 }
 
 void TestCOMUIXML::sessionIdIsStickyButRawTelegramsReplaceIt()
@@ -414,7 +414,7 @@ void TestCOMUIXML::insertsRawXml()
     auto conversation = startConversation(param());
     COMUIXMLData request(QStringLiteral("RAWPGM"), QStringLiteral("FMT"), raw, QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
-    QTRY_COMPARE(mHost->requestCount(), 1);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
 
     QDomDocument doc;
     QVERIFY(doc.setContent(mHost->requests().at(0).payload));
@@ -462,21 +462,21 @@ void TestCOMUIXML::sendsRawTelegramsWithTheirHeader()
     conversation->slotSendRequest(raw);
     // Taken at once, not only once the socket reports: the queue must not hand it another.
     QCOMPARE(conversation->getUsedState(), COMUIXML::Busy);
-    QTRY_COMPARE(mHost->requestCount(), 1);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
     const ScreenRequest sent = mHost->requests().at(0);
     QVERIFY(sent.rawTelegram);
     QCOMPARE(sent.header, QByteArray("TESTMODE  TESTMODE  V01R01M01TESTMODE  "));
     QCOMPARE(sent.payload, QByteArray("payload \xe4")); // 8-bit characters
-    QTRY_COMPARE(log.typesOf(raw.getUuid()),
+    ZAV_TRY_COMPARE(log.typesOf(raw.getUuid()),
                  QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::MessageDebug, ZAVCOMControl::Exit}));
 
     // Shorter than a header: shorter fields, no payload.
     COMUIXMLData shortRaw;
     shortRaw.setInputDataType(COMUIXMLDataContainer::ByteRawData);
     shortRaw.setRawTelegram(QStringLiteral("TESTMODE  AB"));
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     conversation->slotSendRequest(shortRaw);
-    QTRY_COMPARE(mHost->requestCount(), 2);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 2);
     QCOMPARE(mHost->requests().at(1).header, QByteArray("TESTMODE  AB                           "));
     QCOMPARE(mHost->requests().at(1).payload, QByteArray());
 }
@@ -492,7 +492,7 @@ void TestCOMUIXML::transformsRepliesOnTheClient()
                              requestContainer(QStringLiteral("STOCK_CTL"), {{"ITEM", "4711"}}), QStringLiteral("GUI"),
                              QString());
         conversation->slotSendRequest(request);
-        QTRY_COMPARE(log.count(), 2);
+        ZAV_TRY_COMPARE(log.count(), 2);
         const Answer answer = log.answers.at(0);
         QVERIFY2(answer.controlType < 0, qPrintable(answer.message));
         if (clientTransformation) {
@@ -570,7 +570,7 @@ void TestCOMUIXML::transformationPartsFoundByTheirBytes()
     }
     const qint64 readingsBefore = ZAVXmlReader::readingsByThisThread();
     conversation->slotSendRequest(request);
-    QTRY_VERIFY(!log.of(request.getUuid()).isEmpty());
+    ZAV_TRY_VERIFY(!log.of(request.getUuid()).isEmpty());
     if (!item.isEmpty())
         QCOMPARE(ZAVXmlReader::readingsByThisThread() - readingsBefore, readings);
     const Answer answer = log.of(request.getUuid()).first();
@@ -628,7 +628,7 @@ void TestCOMUIXML::reportsReplyFailures()
     COMUIXMLData request(QStringLiteral("BADPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
-    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
+    ZAV_TRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
     const Answer failure = log.answers.at(0);
     QVERIFY2(failure.message.startsWith(message), qPrintable(failure.message));
     QVERIFY(failure.message.size() > message.size() || !raw.isNull());
@@ -673,7 +673,7 @@ void TestCOMUIXML::readsOrRefusesExtremeRepliesInTime()
     // The host simulator shares this process: its processor time is the work of both.
     ZavTest::AtOnceTimer timer;
     conversation->slotSendRequest(request);
-    QTRY_VERIFY_WITH_TIMEOUT(!log.of(request.getUuid()).isEmpty(), 60000);
+    ZAV_TRY_VERIFY(!log.of(request.getUuid()).isEmpty());
     const bool inTime = timer.within(5);
     const QString took = timer.said();
     const Answer first = log.of(request.getUuid()).first();
@@ -698,7 +698,7 @@ void TestCOMUIXML::deliversEveryTelegramOfAConnection()
     COMUIXMLData request(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
-    QTRY_COMPARE(log.count(), 3);
+    ZAV_TRY_COMPARE(log.count(), 3);
     QCOMPARE(log.typesOf(request.getUuid()),
              QVector<int>({ZAVCOMControl::MessageWarning, ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
     QCOMPARE(log.answers.at(0).message, QStringLiteral("first"));
@@ -714,8 +714,8 @@ void TestCOMUIXML::exitTelegramEndsTheConversation()
     COMUIXMLData request(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
-    QTRY_COMPARE(log.count(), 2);
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(log.count(), 2);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     QCoreApplication::processEvents();
     // The host said Exit itself: its closing adds nothing.
     QCOMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
@@ -731,10 +731,10 @@ void TestCOMUIXML::connectionRefusedGivesErrorThenExit()
     COMUIXMLData request(QStringLiteral("P"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                          QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(request);
-    QTRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
+    ZAV_TRY_COMPARE(log.typesOf(request.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation, ZAVCOMControl::Exit}));
     QCOMPARE(log.answers.at(0).message, QCoreApplication::translate("COMUIXML", "KRT2048"));
     QCOMPARE(log.answers.at(1).objectName, QStringLiteral("Exit"));
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
 }
 
 void TestCOMUIXML::timeOutIsAnsweredAndFreesTheConversation()
@@ -748,15 +748,15 @@ void TestCOMUIXML::timeOutIsAnsweredAndFreesTheConversation()
     COMUIXMLData slow(QStringLiteral("SLOWPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                       QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(slow);
-    QTRY_COMPARE(log.typesOf(slow.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
+    ZAV_TRY_COMPARE(log.typesOf(slow.getUuid()), QVector<int>({ZAVCOMControl::ErrorSignalisation}));
     QVERIFY2(log.answers.at(0).message.startsWith(QLatin1String("The host did not answer within 1 seconds")),
              qPrintable(log.answers.at(0).message));
     // The silent host's connection is dropped: the conversation serves the next request.
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     COMUIXMLData next(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                       QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(next);
-    QTRY_COMPARE(log.typesOf(next.getUuid()), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+    ZAV_TRY_COMPARE(log.typesOf(next.getUuid()), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
     QCOMPARE(log.typesOf(slow.getUuid()).size(), 1);
 }
 
@@ -806,14 +806,14 @@ void TestCOMUIXML::customUrlServesOneRequest()
                        QStringLiteral("GUI"), QString());
     first.setCustomUrl(hostUrl(other.port()));
     conversation->slotSendRequest(first);
-    QTRY_COMPARE(other.requestCount(), 1);
-    QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(other.requestCount(), 1);
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     QCOMPARE(conversation->getChannel()->getUrl().port(), int(mHost->port()));
 
     COMUIXMLData second(QStringLiteral("P"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                         QStringLiteral("GUI"), QString());
     conversation->slotSendRequest(second);
-    QTRY_COMPARE(mHost->requestCount(), 1);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
     QCOMPARE(other.requestCount(), 1);
 }
 
@@ -827,7 +827,7 @@ void TestCOMUIXML::connectionStringNamesSsl()
                                  + (ssl ? QStringLiteral(" SSL") : QString());
         QCOMPARE(conversation.getChannel()->getConnectionString(), expected);
         QCOMPARE(conversation.getChannel()->getSsl(), ssl);
-        QTRY_COMPARE(conversation.getUsedState(), COMUIXML::Free);
+        ZAV_TRY_COMPARE(conversation.getUsedState(), COMUIXML::Free);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QtTest>
+#include "testsupport.h"
 
 class TestCOMUIXMLData : public QObject
 {
@@ -98,7 +99,7 @@ void TestCOMUIXMLData::objectGoesWithTheLastCopy()
         Q_UNUSED(copy)
     }
     QVERIFY(object); // deleteLater: still there until the loop turns
-    QTRY_VERIFY(!object);
+    ZAV_TRY_VERIFY(!object);
 
     // An object destroyed elsewhere reads as null.
     auto *gone = new QObject;
@@ -141,7 +142,7 @@ void TestCOMUIXMLData::setObjectReplacesOrKeeps()
 
     record.setObject(second);
     QCOMPARE(record.getObject(), second.data());
-    QTRY_VERIFY(!first);
+    ZAV_TRY_VERIFY(!first);
     delete record.takeObject();
 }
 

@@ -15,6 +15,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace ScreenRequestTest;
 using ZavHostSim::ScreenAnswer;
@@ -84,7 +85,7 @@ void TestMultiCOMUIXML::poolServesOneRequestPerFreeConversation()
     QCOMPARE(queue.getConversations().at(0)->objectName(), QStringLiteral("COMUIXML0"));
     QCOMPARE(queue.getConversations().at(2)->objectName(), QStringLiteral("COMUIXML2"));
     for (COMUIXML *conversation : queue.getConversations())
-        QTRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+        ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     AnswerLog log(&queue);
 
     QList<QUuid> ids;
@@ -92,7 +93,7 @@ void TestMultiCOMUIXML::poolServesOneRequestPerFreeConversation()
         ids << queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
     QCOMPARE(queue.getQueueLength(), 5);
     // The first pass hands out three; two wait while the host holds every conversation.
-    QTRY_COMPARE(queue.getQueueLength(), 2);
+    ZAV_TRY_COMPARE(queue.getQueueLength(), 2);
     for (COMUIXML *conversation : queue.getConversations())
         QCOMPARE(conversation->getUsedState(), COMUIXML::Busy);
     // A pass that found free conversations does not come back by itself; the next request
@@ -109,7 +110,7 @@ void TestMultiCOMUIXML::poolServesOneRequestPerFreeConversation()
 
     gate.release(ids.size());
     for (const QUuid &id : ids)
-        QTRY_COMPARE(log.typesOf(id), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+        ZAV_TRY_COMPARE(log.typesOf(id), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
     QCOMPARE(queue.getQueueLength(), 0);
     QCOMPARE(mHost->connectionCount(), 6);
     mHost->setResponder({});
@@ -134,8 +135,8 @@ void TestMultiCOMUIXML::everyListenerGetsEveryAnswer()
     mine = queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
     yours = queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
     QVERIFY(!mine.isNull() && mine != yours);
-    QTRY_COMPARE(seenByMe.size(), 4);
-    QTRY_COMPARE(seenByYou.size(), 4);
+    ZAV_TRY_COMPARE(seenByMe.size(), 4);
+    ZAV_TRY_COMPARE(seenByYou.size(), 4);
     QCOMPARE(seenByMe, seenByYou);
     QCOMPARE(seenByMe.count(yours.toString()), 2);
     QCOMPARE(keptByMe, 2);
@@ -184,7 +185,7 @@ void TestMultiCOMUIXML::tokenAndUserReachEveryConversation()
     AnswerLog log(&queue);
     queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
     queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
-    QTRY_COMPARE(log.count(), 4);
+    ZAV_TRY_COMPARE(log.count(), 4);
     const QList<ScreenRequest> sent = mHost->requests();
     QCOMPARE(sent.size(), 2);
     for (const ScreenRequest &r : sent) {
@@ -256,7 +257,7 @@ void TestMultiCOMUIXML::defaultInstanceServesTheTokenHandler()
                                          requestContainer(QStringLiteral("CRTTKN_CTL"), {{"USER", "anna"}}),
                                          QStringLiteral("GUI"), QStringLiteral("anna"));
     QVERIFY(!id.isNull());
-    QTRY_COMPARE(seen.size(), 2);
+    ZAV_TRY_COMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), qMakePair(id, QStringLiteral("LGPGM2745:6")));
     QCOMPARE(seen.at(1), qMakePair(id, QStringLiteral("LGPGM2745:3")));
     QCOMPARE(mHost->requests().at(0).format, QStringLiteral("CRTTKN_CTL"));
@@ -264,7 +265,7 @@ void TestMultiCOMUIXML::defaultInstanceServesTheTokenHandler()
     sink->setCommunicationToken(QStringLiteral("tok-2"));
     sink->requestScreen(QStringLiteral("MSGPGM"), QStringLiteral("F"), requestContainer(QStringLiteral("F"), {{"A", "1"}}),
                         QStringLiteral("GUI"), QString());
-    QTRY_COMPARE(mHost->requestCount(), 2);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 2);
     QCOMPARE(mHost->requests().at(1).token, QStringLiteral("tok-2"));
 
     delete handler;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QTranslator>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace ScreenRequestTest;
 using ZavHostSim::ScreenAnswer;
@@ -80,7 +81,7 @@ void TestMultiserverComTestDlg::runsTheTestModeExchange()
     QVERIFY(!dialog.isModal());
     QCOMPARE(lines(dialog), QStringList({"Connecting to 127.0.0.1:" + port + "..."}));
 
-    QTRY_COMPARE(lines(dialog).size(), 3);
+    ZAV_TRY_COMPARE(lines(dialog).size(), 3);
     QCOMPARE(lines(dialog).mid(1), QStringList({"Host reachable", "Test telegram V01R01M01"}));
     QCOMPARE(mHost->requestCount(), 1);
     const ScreenRequest sent = mHost->requests().at(0);
@@ -93,7 +94,7 @@ void TestMultiserverComTestDlg::runsTheTestModeExchange()
     QCOMPARE(dialog.getQueue()->getConversations().size(), 1);
 
     // The end of the connection adds no line.
-    QTRY_COMPARE(dialog.getQueue()->getConversations().at(0)->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(dialog.getQueue()->getConversations().at(0)->getUsedState(), COMUIXML::Free);
     QCOMPARE(lines(dialog).size(), 3);
 }
 
@@ -117,8 +118,8 @@ void TestMultiserverComTestDlg::listsTheHostsMessagesByKind()
     MultiserverComTestDlg dialog(QStringLiteral("127.0.0.1"), QString::number(mHost->port()), false);
     dialog.open();
     // A translated message id shows the translation, an untranslated one the host's text.
-    QTRY_COMPARE(lines(dialog).mid(1), QStringList({"Server antwortet", "careful", "dead", "bad", "detail"}));
-    QTRY_COMPARE(dialog.getQueue()->getConversations().at(0)->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(lines(dialog).mid(1), QStringList({"Server antwortet", "careful", "dead", "bad", "detail"}));
+    ZAV_TRY_COMPARE(dialog.getQueue()->getConversations().at(0)->getUsedState(), COMUIXML::Free);
     QCOMPARE(lines(dialog).size(), 6);
     QCoreApplication::removeTranslator(&translator);
 }
@@ -146,7 +147,7 @@ void TestMultiserverComTestDlg::sendsNothingWithoutHostOrPort()
     // With the connection data completed the test runs.
     dialog.setConnectionInfo(QStringLiteral("127.0.0.1"), QString::number(mHost->port()), false);
     dialog.open();
-    QTRY_COMPARE(mHost->requestCount(), 1);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
 }
 
 void TestMultiserverComTestDlg::portThatIsNoNumberStillTests()
@@ -156,7 +157,7 @@ void TestMultiserverComTestDlg::portThatIsNoNumberStillTests()
     dialog.open();
     QCOMPARE(lines(dialog), QStringList({"Connecting to 127.0.0.1:port..."}));
     // Port 0 cannot be reached: the failure is listed.
-    QTRY_COMPARE(lines(dialog).size(), 2);
+    ZAV_TRY_COMPARE(lines(dialog).size(), 2);
     QVERIFY(!lines(dialog).at(1).isEmpty());
     MultiserverComTestDlg::setRequestTimeout(30000);
 }

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void TestZAVDataItemCache::copiesAndOwner()
     }
     // Deleted through the event loop, not at once.
     QVERIFY(owned);
-    QTRY_VERIFY(owned.isNull());
+    ZAV_TRY_VERIFY(owned.isNull());
 }
 
 QTEST_GUILESS_MAIN(TestZAVDataItemCache)

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void tst_PluginContract::stateSignalCrossesThreads()
     }, Qt::QueuedConnection);
     thread.start();
     emit instance.changedState(ZAVInstanceInterface::Finished);
-    QTRY_COMPARE(([&] { QMutexLocker locker(&lock); return received.size(); })(), 1);
+    ZAV_TRY_COMPARE(([&] { QMutexLocker locker(&lock); return received.size(); })(), 1);
     QCOMPARE(received.first(), ZAVInstanceInterface::Finished);
     thread.quit();
     thread.wait();

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void TestSmallWidgets::searchDirection()
 
     SearchLineEdit edit;
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(QTest::qWaitForWindowExposed(&edit, ZavTest::hangBoundMs()));
     QSignalSpy spy(&edit, &SearchLineEdit::startSearch);
     QTest::keyClick(&edit, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(spy.count(), 1);
@@ -101,7 +102,7 @@ void TestSmallWidgets::buttonSitsInsideTheRightEdge()
     SearchLineEdit edit;
     edit.resize(200, 30);
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(QTest::qWaitForWindowExposed(&edit, ZavTest::hangBoundMs()));
     auto *button = edit.findChild<QToolButton *>();
     const int frameWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     QCOMPARE(button->maximumHeight(), edit.height() - 1 - frameWidth);
@@ -110,7 +111,7 @@ void TestSmallWidgets::buttonSitsInsideTheRightEdge()
     QVERIFY(edit.styleSheet().contains(QStringLiteral("padding-right: %1px;").arg(button->width())));
 
     edit.resize(300, 30);
-    QTRY_COMPARE(button->x(), edit.width() - button->width() - frameWidth - 2);
+    ZAV_TRY_COMPARE(button->x(), edit.width() - button->width() - frameWidth - 2);
 }
 
 void TestSmallWidgets::waveFollowsTheWidth()

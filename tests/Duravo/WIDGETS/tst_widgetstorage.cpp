@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QtTest>
+#include "testsupport.h"
 
 class tst_WidgetStorage : public QObject
 {
@@ -80,9 +81,9 @@ void tst_WidgetStorage::deleteLaterEmptiesTheStorageAtOnce()
     QCOMPARE(storage->getPtrSearchObjects(), nullptr);
     QVERIFY(widget && dock);
 
-    QTRY_VERIFY(!guard);
-    QTRY_VERIFY(!widget);
-    QTRY_VERIFY(!dock);
+    ZAV_TRY_VERIFY(!guard);
+    ZAV_TRY_VERIFY(!widget);
+    ZAV_TRY_VERIFY(!dock);
 }
 
 void tst_WidgetStorage::destructionDisposesOfOwnedPartsOnly()
@@ -105,9 +106,9 @@ void tst_WidgetStorage::destructionDisposesOfOwnedPartsOnly()
         // A part that its owner deleted earlier is skipped, not touched.
         delete goneBefore;
     }
-    QTRY_VERIFY(!widget);
-    QTRY_VERIFY(!toolBar);
-    QTRY_VERIFY(!statusBar);
+    ZAV_TRY_VERIFY(!widget);
+    ZAV_TRY_VERIFY(!toolBar);
+    ZAV_TRY_VERIFY(!statusBar);
     QVERIFY(focus);
     delete focus;
 }

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -271,8 +272,8 @@ void TestZAVSyntaxHighlighter::shownBlocksOnly()
 {
     ShownView lazy(true);
     ShownView eager(false);
-    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view));
-    QVERIFY(QTest::qWaitForWindowExposed(&eager.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view, ZavTest::hangBoundMs()));
+    QVERIFY(QTest::qWaitForWindowExposed(&eager.view, ZavTest::hangBoundMs()));
     // The first lines are highlighted at once, far ones not before they come into sight.
     QCOMPARE(colouredMask(*lazy.view.document(), 0, Qt::red), colouredMask(*eager.view.document(), 0, Qt::red));
     QVERIFY(hasFormats(*lazy.view.document(), 0));
@@ -294,7 +295,7 @@ void TestZAVSyntaxHighlighter::shownBlocksOnly()
 void TestZAVSyntaxHighlighter::shownBlocksOnlyFollowEdits()
 {
     ShownView lazy(true);
-    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view));
+    QVERIFY(QTest::qWaitForWindowExposed(&lazy.view, ZavTest::hangBoundMs()));
     const QString dots = QStringLiteral(".");
     QCOMPARE(colouredMask(*lazy.view.document(), 1, Qt::red), dots.repeated(14) + QStringLiteral("########......"));
     // A changed shown line is highlighted anew, a line changed far below when it is shown. A
@@ -333,7 +334,7 @@ void TestZAVSyntaxHighlighter::shownBlocksOnlyReachTheEnd()
         lines << QStringLiteral("%1|WARNING|key%1=value").arg(i, 5, 10, QLatin1Char('0'));
     view.setPlainText(lines.join(QLatin1Char('\n')));
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
 
     auto lastLineAtTheEnd = [&view](const char *when) {
         // Painted at the end (which highlights what the view shows) and told what that changed.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QResource>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace AnalyticsTest;
 
@@ -124,7 +125,7 @@ void TestBrivant::shutdownAll()
         instance->shutdown(ZAVInstanceInterface::Immediate);
     }
     for (const QPointer<BrivantInstance> &instance : gone)
-        QTRY_VERIFY(instance.isNull());
+        ZAV_TRY_VERIFY(instance.isNull());
 }
 
 QString TestBrivant::instanceValue(const QString &group, const QString &key)
@@ -247,7 +248,7 @@ void TestBrivant::instanceNumbers()
         instance->shutdown(ZAVInstanceInterface::Clean);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
-        QTRY_VERIFY(instance.isNull());
+        ZAV_TRY_VERIFY(instance.isNull());
     }
     for (int number : next) {
         BrivantInstance *instance = newInstance();
@@ -308,7 +309,7 @@ void TestBrivant::refusedDocument()
     QCOMPARE(log.count(QStringLiteral("Please check the QlikOCX Version. Version 9.0 is requried!")), 1);
     QCOMPARE(log.count(QStringLiteral("ERROR")), 2);
     QCOMPARE(calls().value(1), QStringLiteral("open http://srv/docs/sales/q1.qvw||"));
-    QTRY_VERIFY(guard.isNull());
+    ZAV_TRY_VERIFY(guard.isNull());
 }
 
 void TestBrivant::openedDocument()

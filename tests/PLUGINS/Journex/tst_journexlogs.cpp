@@ -635,7 +635,7 @@ void tst_JournexLogs::tailFromTheWriterInWholeLines()
         TESTLOG(INFO, "MODA") << "tail line " << i << " with a longer text to fill the buffer of the writer";
     QVERIFY(LogFileThread::getInstance()->waitForFlushed());
     QVERIFY(changed.wait(10000) || changed.count() > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().contains(QLatin1String("tail line 49 ")), 10000);
+    ZAV_TRY_VERIFY(view->toPlainText().contains(QLatin1String("tail line 49 ")));
     QCOMPARE(view->blockCount(), blocks + 50);
     // Every line in the view is a whole log line.
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
@@ -701,7 +701,7 @@ void tst_JournexLogs::lastLineWithoutLineBreak()
     QVERIFY(writer.open(QIODevice::Append));
     writer.write("\n2026-12-14 10:00:02,000|INFO|next\n2026-12-14 10:00:03,000|INFO|half");
     writer.close();
-    QTRY_VERIFY_WITH_TIMEOUT(view->toPlainText().endsWith(QLatin1String("|INFO|next")), 10000);
+    ZAV_TRY_VERIFY(view->toPlainText().endsWith(QLatin1String("|INFO|next")));
     QCOMPARE(view->blockCount(), 3);
 }
 

@@ -328,7 +328,7 @@ void tst_JournexPlugin::windowKeepsItsWidthWhenALogOpens()
     window.setStatusBar(instance.statusBar());
     window.resize(853, 533);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.layout()->activate();
     const int width = window.width();
     QCOMPARE(width, 853);
@@ -377,7 +377,7 @@ void tst_JournexPlugin::longLogReachesItsLastLine()
     window.resize(storage->getWindowSizeHint());
     QVERIFY(window.addSubWindow(storage, &instance));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     LogView *view = instance.logView();
     // Laid out, painted (which highlights what the pane shows) and told what that changed.
     auto settle = [&] {

@@ -46,6 +46,7 @@
 #include <atomic>
 
 #include <pthread.h>
+#include "testsupport.h"
 
 // The version texts state the build's word size.
 #if QT_POINTER_SIZE == 8
@@ -263,7 +264,7 @@ void tst_COMGUISES::cleanup()
     mInstances.clear();
     if (mPlugin->getUsageTimer())
         mPlugin->getUsageTimer()->stop();
-    QTRY_VERIFY(mPlugin->getInstances().isEmpty());
+    ZAV_TRY_VERIFY(mPlugin->getInstances().isEmpty());
 }
 
 ZAVGUIInstance *tst_COMGUISES::newInstance(const QHash<QString, QVariant> &parameters)
@@ -277,7 +278,7 @@ void tst_COMGUISES::finish(ZAVGUIInstance *instance)
 {
     QPointer<ZAVGUIInstance> guard(instance);
     instance->shutdown();
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 QWidget *tst_COMGUISES::dialogOf(ZAVGUIInstance *instance) const
@@ -457,7 +458,7 @@ void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
     instance->startInstance();
     QVERIFY(instance->getKeyboardBuffer());
 
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     const LoginRecord login = mHost.logins().first();
     QCOMPARE(login.header, QByteArray("KRTUI     VK        V01R01M01UIXML     "));
     QVERIFY(login.headerOk);
@@ -472,13 +473,13 @@ void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
     QCOMPARE(login.record.size(), 172);
 
     // The first display establishes the session.
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     QVERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
 
     // The profile request went through the shared queue to the same port.
-    QTRY_VERIFY(mPlugin->getUsageTimer() && mPlugin->getUsageTimer()->isActive());
+    ZAV_TRY_VERIFY(mPlugin->getUsageTimer() && mPlugin->getUsageTimer()->isActive());
     QCOMPARE(mPlugin->getUsageTimer()->interval(), 120 * 1000);
-    QTRY_VERIFY(instance->getSession()->getParameters().value(QStringLiteral("IsSuperUser")).toBool());
+    ZAV_TRY_VERIFY(instance->getSession()->getParameters().value(QStringLiteral("IsSuperUser")).toBool());
     bool sawProfile = false;
     for (const ScreenRequest &request : mHost.screenHost()->requests()) {
         if (request.program == QLatin1String("LGPGM2745") && request.format == QLatin1String("GETPRF_CTL")) {
@@ -492,7 +493,7 @@ void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
     // Keep-alives at the configured interval (1 s here, the channel's own: they began before any
     // look of the test's), uncompressed, with the time filled in.
     QCOMPARE(instance->getSession()->getChannel()->getKeepAliveInterval(), 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(mHost.keepAliveCount() >= 2, 10000);
+    ZAV_TRY_VERIFY(mHost.keepAliveCount() >= 2);
     QByteArray keepAlive;
     for (const ZavHostSim::Telegram &t : mHost.screenHost()->simulator()->telegrams()) {
         if (t.keepAlive)
@@ -510,7 +511,7 @@ void tst_COMGUISES::automaticLogonRecordProfileKeepAliveAndExit()
     instance->shutdown();
     QCOMPARE(instance->getState(), ZAVInstanceInterface::Shuttingdown);
     QPointer<ZAVGUIInstance> guard(instance);
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QList<ZAVInstanceInterface::State> seen;
     for (const QList<QVariant> &arguments : qAsConst(states))
         seen << arguments.at(0).value<ZAVInstanceInterface::State>();
@@ -561,10 +562,10 @@ void tst_COMGUISES::credentialsThatDoNotFitAreRefused()
                          guard->getSession()->getLogonDialog()->reject();
                      });
     instance->startInstance();
-    QTRY_VERIFY(driver.done());
+    ZAV_TRY_VERIFY(driver.done());
     QVERIFY2(message.contains(reason), qPrintable(message));
     // Cancelled: nothing went to the host and the session ended.
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(mHost.loginCount(), 0);
 }
 
@@ -611,11 +612,11 @@ void tst_COMGUISES::logonDialogThenSecondSession()
                   QTest::keyClick(edit("lineStdPassword"), Qt::Key_Return);
               });
     first->startInstance();
-    QTRY_VERIFY(driver.done());
+    ZAV_TRY_VERIFY(driver.done());
     QCOMPARE(itemData, QStringList({"KRT", "MFS", "MDE", "ONT", "DEM"}));
     QCOMPARE(firstSelection, QStringLiteral("MFS"));
 
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     LoginRecord login = mHost.logins().first();
     QCOMPARE(login.sessionId, QStringLiteral("XYZ_9     "));
     QCOMPARE(login.startType, QStringLiteral("MDE"));
@@ -624,22 +625,22 @@ void tst_COMGUISES::logonDialogThenSecondSession()
     QCOMPARE(parameters.size(), 1);
     QCOMPARE(parameters.at(0).at(0).toString(), QStringLiteral("XYZ_9"));
     QCOMPARE(parameters.at(0).at(1).toString(), QStringLiteral("MDE"));
-    QTRY_COMPARE(first->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(first->getState(), ZAVInstanceInterface::Instantiated);
     // The first display hides the waiting dialog.
-    QTRY_VERIFY(!dialogOf(guard)->isVisible());
+    ZAV_TRY_VERIFY(!dialogOf(guard)->isVisible());
 
     // A second session of the process logs on with the same data, without a dialog.
     ZAVGUIInstance *second = newInstance({});
     QCOMPARE(second->getSessionNumber(), 1);
     QCOMPARE(second->getSessionID(), QStringLiteral("ABC1"));
     second->startInstance();
-    QTRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
     login = mHost.logins().at(1);
     QCOMPARE(login.sessionId, QStringLiteral("ABC1      "));
     QCOMPARE(login.userName, pad(QStringLiteral("bob"), 10));
     QCOMPARE(login.password, pad(QStringLiteral("pw1"), 20));
     QVERIFY(login.connection != mHost.logins().at(0).connection);
-    QTRY_COMPARE(second->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(second->getState(), ZAVInstanceInterface::Instantiated);
     QVERIFY(!dialogOf(second) || !dialogOf(second)->isVisible());
 
     finish(second);
@@ -666,16 +667,16 @@ void tst_COMGUISES::loginTimeoutShowsTheDialogAndLogsOnAgain()
     QElapsedTimer clock;
     clock.start();
     instance->startInstance();
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     // The login record never reaches the channel's log.
     QVERIFY(instance->getSession()->getChannel()->getBlockDataLogging());
-    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
+    ZAV_TRY_VERIFY(driver.done());
     QVERIFY2(clock.elapsed() >= 900, "the login guard fired before its interval");
     QCOMPARE(message, QStringLiteral("KRT2048"));
-    QTRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
     // The timed-out connection was dropped; the new login came on a fresh one.
     QVERIFY(mHost.logins().at(1).connection != mHost.logins().at(0).connection);
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     QVERIFY(!instance->getSession()->getChannel()->getBlockDataLogging());
     finish(instance);
 }
@@ -698,13 +699,13 @@ void tst_COMGUISES::hostRefusalAsksAgain()
                      });
     instance->startInstance();
     // The first login re-used the last logon data without a dialog; the refusal shows it.
-    QTRY_VERIFY(driver.done());
+    ZAV_TRY_VERIFY(driver.done());
     QCOMPARE(message, QStringLiteral("User unknown"));
-    QTRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
     QCOMPARE(mHost.logins().at(0).password, pad(QStringLiteral("pw3"), 20));
     QCOMPARE(mHost.logins().at(1).userName, pad(QStringLiteral("dora"), 10));
     QCOMPARE(mHost.logins().at(1).password, pad(QStringLiteral("pw4"), 20));
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     finish(instance);
 }
 
@@ -734,11 +735,11 @@ void tst_COMGUISES::brokenAnswerToALoginIsNoDisplay()
                          guard->getSession()->getLogonDialog()->reject();
                      });
     instance->startInstance();
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     // The login still waits: the guard runs out and the user is asked.
-    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 15000);
+    ZAV_TRY_VERIFY(driver.done());
     QCOMPARE(message, QStringLiteral("KRT2048"));
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_COMGUISES::kerberosLogon()
@@ -750,7 +751,7 @@ void tst_COMGUISES::kerberosLogon()
     QVERIFY(Scenor::getTokenHandler()->isUsingKerberos());
     instance->startInstance();
     // Nothing happens before the token arrives; then the session starts with it.
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     const LoginRecord login = mHost.logins().first();
     mGlobal->remove(QStringLiteral("Kerberos"));
     QCOMPARE(login.header, QByteArray("KRTUI     VKTOKEN   V01R01M01UIXML     "));
@@ -763,7 +764,7 @@ void tst_COMGUISES::kerberosLogon()
                              + pad(QStringLiteral("AS400"), 10) + pad(QStringLiteral("KRT_QTC"), 10) + QStringLiteral("ENU")
                              + expectedTail() + QString(36, QLatin1Char(' ')) + QLatin1Char(' ') + kToken;
     QCOMPARE(QString::fromLatin1(login.record), expected);
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     finish(instance);
 }
 
@@ -873,7 +874,7 @@ void tst_COMGUISES::actionsOfStartTypes()
         QWidget active;
         active.show();
         QApplication::setActiveWindow(&active);
-        QVERIFY(QTest::qWaitForWindowActive(&active));
+        QVERIFY(QTest::qWaitForWindowActive(&active, ZavTest::hangBoundMs()));
         actions.at(10)->trigger();
         QVERIFY(instance->getControlDialog()->isVisible());
     } else {
@@ -888,7 +889,7 @@ void tst_COMGUISES::actionsOfStartTypes()
     instance->shutdown();
     // Never started: the session ends at once and takes its actions along.
     QCOMPARE(instance->getState(), ZAVInstanceInterface::Finished);
-    QTRY_VERIFY(!exit);
+    ZAV_TRY_VERIFY(!exit);
 }
 
 void tst_COMGUISES::sessionStatesDriveTheInstance()
@@ -909,7 +910,7 @@ void tst_COMGUISES::sessionStatesDriveTheInstance()
     QCOMPARE(instance->getExitCode(), -1);
     // The session never logged on, so the end comes without a host dialogue.
     instance->changeSessionStates(COMGUISES::Terminated);
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(mHost.loginCount(), 0);
 }
 
@@ -1011,11 +1012,11 @@ void tst_COMGUISES::usageTimeoutEndsEverySessionAtOnce()
                                             {QStringLiteral("Password"), QStringLiteral("pw5")}});
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     mPlugin->slotStartUsageTimer(1);
-    QTRY_VERIFY_WITH_TIMEOUT(mPlugin->isUsageTimeoutElapsed(), 5000);
+    ZAV_TRY_VERIFY(mPlugin->isUsageTimeoutElapsed());
     // Ended without the exit request to the host.
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     for (const ZavHostSim::SessionTelegram &t : mHost.telegrams())
         QVERIFY(t.controlType != QLatin1String("MenuRequest"));
 
@@ -1039,7 +1040,7 @@ void tst_COMGUISES::profileTelegramsReachTheHost()
     ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("anna")},
                                             {QStringLiteral("Password"), QStringLiteral("Geheim1")}});
     instance->startInstance();
-    QTRY_VERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
+    ZAV_TRY_VERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
     UserProfile *profile = instance->getSession()->getUserProfile();
     QVERIFY(profile);
     profile->setUserProfileData(QStringLiteral("ANNA"), QStringLiteral("LGDSP100"), QStringLiteral("CTL01"),
@@ -1060,8 +1061,8 @@ void tst_COMGUISES::profileTelegramsReachTheHost()
         }
         return found;
     };
-    QTRY_COMPARE(controls(QStringLiteral("UserProfile")).size(), 2);
-    QTRY_COMPARE(controls(QStringLiteral("TemporaryData")).size(), 1);
+    ZAV_TRY_COMPARE(controls(QStringLiteral("UserProfile")).size(), 2);
+    ZAV_TRY_COMPARE(controls(QStringLiteral("TemporaryData")).size(), 1);
     const ZavHostSim::SessionTelegram set = controls(QStringLiteral("UserProfile")).at(0);
     QCOMPARE(set.attributes.value(QStringLiteral("action")), QStringLiteral("set"));
     QCOMPARE(set.attributes.value(QStringLiteral("display")), QStringLiteral("LGDSP100"));
@@ -1137,10 +1138,10 @@ void tst_COMGUISES::menuDockFollowsItsSettings()
         dock.showTrigger(true);
         QVERIFY(dock.isVisible());
         QCOMPARE(dock.getMenuStack()->currentWidget(), static_cast<QWidget *>(tree));
-        QTRY_VERIFY(dock.property("Visible").toBool());
+        ZAV_TRY_VERIFY(dock.property("Visible").toBool());
         dock.showTrigger(false);
         QVERIFY(dock.isHidden());
-        QTRY_VERIFY(!dock.property("Visible").toBool());
+        ZAV_TRY_VERIFY(!dock.property("Visible").toBool());
 
         // Without the automatic toggle the trigger leaves the dock as it is.
         mInstance->setValue(QStringLiteral("ToggleMenuAutomatically"), false);

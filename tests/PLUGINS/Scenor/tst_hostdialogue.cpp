@@ -68,9 +68,8 @@ using ZavHostSim::SessionTelegram;
 #define ESTABLISH(session)                                                                                  \
     do {                                                                                                     \
         (session)->startSession();                                                                           \
-        QTRY_VERIFY_WITH_TIMEOUT((session)->getSessionState().testFlag(COMGUISES::Established)               \
-                                     && !(session)->getSessionState().testFlag(COMGUISES::Transmitting),     \
-                                 10000);                                                                     \
+        ZAV_TRY_VERIFY((session)->getSessionState().testFlag(COMGUISES::Established)               \
+                           && !(session)->getSessionState().testFlag(COMGUISES::Transmitting));                                                                     \
     } while (false)
 
 namespace {
@@ -378,7 +377,7 @@ void tst_HostDialogue::statusAnswersOfALogin()
     QSignalSpy states(session, &COMGUISES::changeSessionStates);
     session->slotStartSession();
     QPointer<COMMultiServer> first = session->getChannel();
-    QTRY_COMPARE(start.size(), 1);
+    ZAV_TRY_COMPARE(start.size(), 1);
     QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates());
     QCOMPARE(session->getLastHostMessage(), message);
     QCOMPARE(session->getLastHostAnswerCode(), code);
@@ -412,10 +411,10 @@ void tst_HostDialogue::statusAnswersOfARecovery()
     QPointer<COMMultiServer> channel;
     connect(session, &COMGUISES::signalLostConnection, this, [&channel, session] { channel = session->getChannel(); });
     mHost.dropSessions();
-    QTRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
     QCOMPARE(lost.size(), 1);
     QVERIFY(!display->isEnabled());
-    QTRY_VERIFY(!session->getLastHostAnswerCode().isEmpty());
+    ZAV_TRY_VERIFY(!session->getLastHostAnswerCode().isEmpty());
     QCOMPARE(session->getLastHostAnswerCode(), code);
     QCOMPARE(!channel || session->getChannel() != channel.data(), newChannel);
     QCOMPARE(session->getRecoveryTimer()->isActive(), retry);
@@ -463,7 +462,7 @@ void tst_HostDialogue::statusCodeAfterTheLoginIsADisplay()
     const int errors = telegramsOf(QStringLiteral("Error")).size();
     mHost.sendToSessions(QByteArray("AUTH_FAIL       refused"));
     // Not a status answer: it goes to the parser, which reports it.
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), errors + 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), errors + 1);
     QCOMPARE(telegramsOf(QStringLiteral("Error")).last().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QCOMPARE(start.size(), 0);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Established));
@@ -483,7 +482,7 @@ void tst_HostDialogue::sessionTelegramsReachNoScreenConnection()
     ESTABLISH(session);
     ownShownDisplays(session);
     mHost.sendToSessions(displayXml(QStringLiteral("ONLY1"), QStringLiteral("F")));
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName()
                        == QLatin1String("ONLY1"));
     // The screen request now: its answer comes behind whatever was written to its connection
@@ -514,8 +513,8 @@ void tst_HostDialogue::displayTelegramParts()
         "<jobCharSet>AB&amp;c&lt;</jobCharSet></RUNTIMEINFO>"
         "<DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay></SubDisplay>";
     mHost.sendToSessions(telegram);
-    QTRY_COMPARE(chars.size(), 1);
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_COMPARE(chars.size(), 1);
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><Table name=\"T1\"/></USRPRF>"));
     QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), QStringLiteral("dd.MM.yyyy"));
     QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatShort(), QStringLiteral("dd.MM.yy"));
@@ -529,7 +528,7 @@ void tst_HostDialogue::displayTelegramParts()
 
     // A telegram without those parts clears the user-profile and dynamic data.
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP201"), QStringLiteral("F2")));
-    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP201"));
+    ZAV_TRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP201"));
     QVERIFY(session->getUserProfileData().isEmpty());
     QVERIFY(session->getDynamicDisplayData().isEmpty());
     QCOMPARE(session->getAllowedChars(), QStringLiteral("AB&c<\n"));
@@ -611,14 +610,14 @@ void tst_HostDialogue::partsAreFoundByTheirBytes()
     if (display.isEmpty()) {
         // Data to transform without a style sheet: the transformation fails and is reported; the
         // session waits for the host's next telegram.
-        QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+        ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
         QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")),
                  QStringLiteral("KRT2154"));
         QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
         QCOMPARE(widgets.size(), 0);
         return;
     }
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(shown);
     QCOMPARE(shown->getDisplayFileName(), display);
@@ -693,7 +692,7 @@ void tst_HostDialogue::partsReachingOverTheDisplayAreRefused()
                               "<DynDisplay folder=\"USER\"><Panel Name=\"P\"/></DynDisplay>";
     mHost.sendToSessions(displayXml(QStringLiteral("SPAN1"), QStringLiteral("F"), QString(),
                                     QString::fromUtf8(front) + objects + QString::fromUtf8(behind)));
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
     QVERIFY(shown);
     QCOMPARE(shown->getDisplayFileName(), QStringLiteral("SPAN1"));
@@ -728,7 +727,7 @@ void tst_HostDialogue::runTimeInformationBehindTheObjects()
     mHost.sendToSessions(displayXml(QStringLiteral("RT3"), QStringLiteral("F"), QString(),
                                     QStringLiteral("<LineEdit Name=\"E\" ft=\"10\" sz=\"8\"/>"
                                                    "<RUNTIMEINFO><jobCharSet>AB</jobCharSet></RUNTIMEINFO>")));
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     auto *edit = widgets.at(0).at(0).value<QWidget *>()->findChild<QLineEdit *>(QStringLiteral("E"));
     QVERIFY(edit);
     QVERIFY(edit->validator());
@@ -778,7 +777,7 @@ void tst_HostDialogue::nulBytesInThePartsAreKept()
     // of the NUL byte.
     mHost.sendToSessions("<SubDisplay Name=\"D\" dds=\"NUL1\" fmt=\"F\" user=\"USER\"><Label Name=\"L\" T=\"x\"/>"
                          + parts + "</SubDisplay>");
-    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    ZAV_TRY_COMPARE(session->getTelegramCountIn(), in + 1);
     QCOMPARE(session->getAllowedChars(), allowed);
     QCOMPARE(session->getObjectSettings()->getRunTimeDateFormatLong(), longFormat.isNull() ? formatBefore : longFormat);
     QCOMPARE(session->getDynamicDisplayFolder(), folder);
@@ -872,18 +871,18 @@ void tst_HostDialogue::runTimeInformationFoundByItsBytes()
     });
     downloader.onRequest = [&] { readings << ZAVXmlReader::readingsByThisThread() - handlingFrom; };
     mHost.sendToSessions(telegram);
-    QTRY_VERIFY(!downloader.requests.isEmpty());
+    ZAV_TRY_VERIFY(!downloader.requests.isEmpty());
     // The telegram was handled at once: a second build would have asked again meanwhile.
     auto current = [session] {
         auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
         return display ? display->getDisplayFileName() : QString();
     };
-    QTRY_COMPARE(current(), QStringLiteral("RT9"));
+    ZAV_TRY_COMPARE(current(), QStringLiteral("RT9"));
     QCOMPARE(downloader.requests.size(), 1);
     QPixmap picture(4, 4);
     picture.fill(Qt::red);
     emit downloader.signalReceivedPixmap(downloader.requests.first(), picture);
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     QCOMPARE(readings, QList<qint64>({1}));
     QCOMPARE(downloader.requests.size(), 1);
     auto *shown = qobject_cast<ZAVSubDisplay *>(widgets.at(0).at(0).value<QWidget *>());
@@ -959,7 +958,7 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
         "<DynDisplay folder=\"device\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" insertBefore=\"L1\" "
         "includeObject=\"L1\"/></SubDisplay></DynDisplay></SubDisplay>";
     mHost.sendToSessions(telegram);
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName()
                        == QLatin1String("LGDSP300"));
     // The dynamic display was laid over the display: the panel took the label in.
@@ -973,7 +972,7 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QVERIFY(dynamic->changeToModel(QStringLiteral("DP1"), QStringLiteral("layout"), QStringLiteral("hs")));
     // A super user's save reaches the host.
     QVERIFY(dynamic->sendSave(QString()));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 1);
     const QHash<QString, QString> saved = telegramsOf(QStringLiteral("DynDisplay")).last().attributes;
     QCOMPARE(saved.value(QStringLiteral("action")), QStringLiteral("CREATE"));
     QCOMPARE(saved.value(QStringLiteral("folder")), QStringLiteral("DEVICE"));
@@ -983,7 +982,7 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     QVERIFY(!dynamic->slotGetModelModified());
     QVERIFY(telegramsOf(QStringLiteral("DynDisplay")).first().payload.contains("<DynDSP>"));
     // The host keeps the edited document under the user's key.
-    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
+    ZAV_TRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
     QVERIFY2(mHost.dynDisplayRequests().first().accepted, qPrintable(mHost.dynDisplayRequests().first().reason));
     QCOMPARE(mHost.dynDisplays().size(), 1);
     const ZavHostSim::StoredDynDisplay stored = mHost.dynDisplays().first();
@@ -1002,13 +1001,13 @@ void tst_HostDialogue::dynamicDisplayOfASuperUser()
     DynamicDisplay::setQuestionRunner([](QMessageBox &box) { box.button(QMessageBox::Yes)->click(); });
     QVERIFY(session->removeDynamicDisplay());
     DynamicDisplay::setQuestionRunner(nullptr);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("DynDisplay")).size(), 2);
     QCOMPARE(telegramsOf(QStringLiteral("DynDisplay")).last().attributes.value(QStringLiteral("action")),
              QStringLiteral("DELETE"));
-    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 2);
+    ZAV_TRY_COMPARE(mHost.dynDisplayRequests().size(), 2);
     QVERIFY(mHost.dynDisplayRequests().last().accepted);
     QVERIFY(mHost.dynDisplays().isEmpty());
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
 
     // A session without connection drops the save: the changes stay.
@@ -1083,7 +1082,7 @@ void tst_HostDialogue::dynamicDisplayKeyOfTheDisplay()
                + dynamic->getUser();
     };
     mHost.sendToSessions(ScreenHost::document(telegram));
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     QCOMPARE(taken(), key);
     QCOMPARE(session->getDynamicDocument().isEmpty(), key == QLatin1String("-/"));
     // The refresh of the dynamic display goes by the same key.
@@ -1146,7 +1145,7 @@ void tst_HostDialogue::dynamicDisplayRefusedByTheHost()
                                           {QStringLiteral("display"), display},
                                           {QStringLiteral("format"), QStringLiteral("F3")}},
                                          data));
-    QTRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
+    ZAV_TRY_COMPARE(mHost.dynDisplayRequests().size(), 1);
     const ZavHostSim::DynDisplayRequest request = mHost.dynDisplayRequests().first();
     QCOMPARE(request.loginUser, QStringLiteral("ANNA"));
     QVERIFY(!request.accepted);
@@ -1180,7 +1179,7 @@ void tst_HostDialogue::dynamicDisplayLoadedFromTheHost()
         "<DynDisplay folder=\"USER\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" insertBefore=\"L1\" "
         "includeObject=\"L1\" T=\"" + QByteArray(3000, 'w') + "\"/></SubDisplay></DynDisplay></SubDisplay>";
     mHost.sendToSessions(telegram);
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
     DynamicDisplay *dynamic = session->getDynamicDisplay();
     const QString device = dynamic->getDeviceName();
@@ -1192,7 +1191,7 @@ void tst_HostDialogue::dynamicDisplayLoadedFromTheHost()
 
     QVERIFY(dynamic->changeToModel(QStringLiteral("DP1"), QStringLiteral("layout"), QStringLiteral("vs")));
     QVERIFY(dynamic->sendSave(QString()));
-    QTRY_COMPARE(mHost.dynDisplays().size(), 2);
+    ZAV_TRY_COMPARE(mHost.dynDisplays().size(), 2);
     QVERIFY(mHost.findDynDisplay(QStringLiteral("ANNA"), device, QStringLiteral("LGDSP300"), QStringLiteral("F3"), &chosen));
     QCOMPARE(chosen.folder, QStringLiteral("USER"));
     const QByteArray saved = chosen.document;
@@ -1219,7 +1218,7 @@ void tst_HostDialogue::dynamicDisplayLoadedFromTheHost()
         COMUIXMLData(QStringLiteral("DYNLOAD"), QStringLiteral("GETDSP_CTL"), request, QStringLiteral("HD0"), QStringLiteral("anna")));
     QVERIFY(!id.isNull());
     dynamic->setLoadRequestId(id);
-    QTRY_VERIFY(!dynamic->getDocument().isNull());
+    ZAV_TRY_VERIFY(!dynamic->getDocument().isNull());
     mHost.screenHost()->setResponder([](const ZavHostSim::ScreenRequest &) {
         return ZavHostSim::ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
     });
@@ -1248,7 +1247,7 @@ void tst_HostDialogue::clientTransformation()
     ownShownDisplays(session);
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP1\" f=\"XF1\"></DataOut><fileXSLtoTC>") + kSheet
                          + "</fileXSLtoTC><!--<USRPRF><T name=\"C\"/></USRPRF>--><USRPRF><T name=\"P\"/></USRPRF></KRT>");
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     // The profile of the payload, which the transformation does not pass on: the first one its
     // bytes hold.
     QCOMPARE(session->getUserProfileData(), QByteArray("<USRPRF><T name=\"C\"/></USRPRF>"));
@@ -1260,7 +1259,7 @@ void tst_HostDialogue::clientTransformation()
     QCOMPARE(session->getTransformationStylesheet(), QByteArray(kSheet));
     // The style sheet stays for a later telegram that brings none.
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"XDSP2\" f=\"XF2\"></DataOut></KRT>"));
-    QTRY_COMPARE(widgets.size(), 2);
+    ZAV_TRY_COMPARE(widgets.size(), 2);
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(widgets.at(1).at(0).value<QWidget *>())->getDisplayFileName(),
              QStringLiteral("XDSP2"));
     QVERIFY(session->getUserProfileData().isEmpty());
@@ -1268,7 +1267,7 @@ void tst_HostDialogue::clientTransformation()
     // fails and is reported.
     mHost.sendToSessions(QByteArray("<KRT><fileXSLtoTC>") + kSheet
                          + "</fileXSLtoTC><DataOut d=\"XDSP3\" f=\"XF3\"></DataOut></KRT>");
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QVERIFY(session->getTransformationStylesheet().isEmpty());
     QCOMPARE(widgets.size(), 2);
@@ -1297,19 +1296,19 @@ void tst_HostDialogue::failedTransformationReportsAndStaysBusy()
     QSignalSpy states(session, &COMGUISES::changeSessionStates);
     const int in = session->getTelegramCountIn();
     mHost.sendToSessions(QByteArray("<KRT><DataOut d=\"A\"/><fileXSLtoTC><xsl:broken</fileXSLtoTC></KRT>"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     const SessionTelegram error = telegramsOf(QStringLiteral("Error")).first();
     QCOMPARE(error.attributes.value(QStringLiteral("id")), QStringLiteral("KRT2154"));
     QVERIFY(error.attributes.value(QStringLiteral("detail"))
                 .startsWith(QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ")));
-    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    ZAV_TRY_COMPARE(session->getTelegramCountIn(), in + 1);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
     for (const QList<QVariant> &change : qAsConst(states))
         QVERIFY(change.at(0).value<COMGUISES::SessionStates>().testFlag(COMGUISES::Transmitting));
     QCOMPARE(session->getCurrentDisplay(), before);
 
     mHost.sendToSessions(next);
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
     QVERIFY(display);
     QCOMPARE(display->getDisplayFileName(), shown ? QStringLiteral("LGDSP301") : beforeName);
@@ -1326,7 +1325,7 @@ void tst_HostDialogue::withoutClientTransformationThePayloadIsParsed()
     const QByteArray telegram = displayXml(QStringLiteral("LGDSP300"), QStringLiteral("F3"), QString(),
                                            QStringLiteral("<DataOut d=\"Q\"/>"));
     mHost.sendToSessions(telegram);
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     QCOMPARE(session->getParseInput(), telegram);
     QVERIFY(session->getTransformationStylesheet().isEmpty());
 }
@@ -1368,7 +1367,7 @@ void tst_HostDialogue::controlTelegrams()
     QWidget *display = session->getCurrentDisplay();
     const int in = session->getTelegramCountIn();
     mHost.sendToSessions(ScreenHost::document(telegram));
-    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    ZAV_TRY_COMPARE(session->getTelegramCountIn(), in + 1);
     QCOMPARE(int(session->getSessionState()), state);
     QCOMPARE(session->getSessionControllerState(), controllerState);
     QCOMPARE(session->getSessionControllerMessage(), controllerMessage);
@@ -1384,13 +1383,13 @@ void tst_HostDialogue::failedTestExit()
     ESTABLISH(session);
     const QByteArray failed = ScreenHost::document("<Control type=\"MenuRequestError\" state=\"ExitSessionFailed\"/>");
     mHost.sendToSessions(failed);
-    QTRY_COMPARE(session->getTelegramCountIn(), 3);
+    ZAV_TRY_COMPARE(session->getTelegramCountIn(), 3);
     QVERIFY(!session->getSessionState().testFlag(COMGUISES::Terminated));
     QCOMPARE(telegramsOf(QStringLiteral("TerminateSession")).size(), 0);
 
     session->setTestExit(true);
     mHost.sendToSessions(failed);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("TerminateSession")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("TerminateSession")).size(), 1);
     QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated));
     QVERIFY(!session->getTestExit());
     QVERIFY(!telegramsOf(QStringLiteral("TerminateSession")).first().attributes.value(QStringLiteral("message")).isEmpty());
@@ -1405,7 +1404,7 @@ void tst_HostDialogue::breakMessage()
     connect(session, &COMGUISES::breakMessage, this, [&messages](ZAVCOMBreakMessage *m) { messages << m; });
     QWidget *display = session->getCurrentDisplay();
     mHost.sendToSessions(ScreenHost::document("<BreakMessage message=\"Pause!\" sendUser=\"boss\"/>"));
-    QTRY_COMPARE(messages.size(), 1);
+    ZAV_TRY_COMPARE(messages.size(), 1);
     // The receiver owns the message: the parser does not delete it.
     QTest::qWait(20);
     QVERIFY(messages.at(0));
@@ -1439,7 +1438,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     ESTABLISH(session);
     // The login's display is confirmed too: its confirmation must be in before they are counted,
     // or a late one stands in for the confirmation of the display after the telegram.
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
     const QString unreadable = QStringLiteral("The Viskor was unable to parse the incoming data; message: ");
@@ -1456,7 +1455,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
     ZavTest::AtOnceTimer timer;
     mHost.sendToSessions(telegram);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP001"), QStringLiteral("F9")));
-    QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), shown ? 2 : 1, 60000);
+    ZAV_TRY_COMPARE(widgets.size(), shown ? 2 : 1);
     // The host and the session share this process: its processor time is the work of both.
     const bool inTime = timer.within(5);
     const QString took = timer.said();
@@ -1464,7 +1463,7 @@ void tst_HostDialogue::extremeTelegramsAreRefusedOrReadInTime()
              QStringLiteral("LGDSP001"));
     // The session answers in order on one connection: an error about the first telegram comes
     // before the confirmation of the display after it.
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + (shown ? 2 : 1));
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + (shown ? 2 : 1));
     const QList<SessionTelegram> errors = parseErrors();
     QCOMPARE(errors.size(), errorsBefore + (refused ? 1 : 0));
     if (refused) {
@@ -1502,7 +1501,7 @@ void tst_HostDialogue::displays()
     QFETCH(int, details);
     COMGUISES *session = newSession();
     ESTABLISH(session);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
     session->sendRefresh();
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
@@ -1511,8 +1510,8 @@ void tst_HostDialogue::displays()
     QWidget *before = session->getCurrentDisplay();
     const int confirmations = telegramsOf(QStringLiteral("Confirmation")).size();
     mHost.sendToSessions(displayXml(dds, QStringLiteral("F9"), extra));
-    QTRY_VERIFY(!states.isEmpty());
-    QTRY_COMPARE(int(session->getSessionState()), state);
+    ZAV_TRY_VERIFY(!states.isEmpty());
+    ZAV_TRY_COMPARE(int(session->getSessionState()), state);
     QCOMPARE(widgets.size(), shown ? 1 : 0);
     QCOMPARE(detailSpy.size(), details);
     if (shown) {
@@ -1520,7 +1519,7 @@ void tst_HostDialogue::displays()
         // Before the hand-over the same state with Transmitting.
         QVERIFY(states.size() >= 3);
         QCOMPARE(states.at(1).at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(state | 0x008));
-        QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
+        ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), confirmations + 1);
         QCOMPARE(session->getLastDisplayFileName(), dds);
         // Handed over once, however often readiness is announced again.
         auto *display = qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay());
@@ -1559,8 +1558,8 @@ void tst_HostDialogue::displayIsHandedOverWhenReady()
     ownShownDisplays(session);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP600"), QStringLiteral("F6"), QString(),
                                     QStringLiteral("<Button Name=\"P\" fld=\"P\" type=\"CF\" ic=\"p.png\"/>")));
-    QTRY_COMPARE(downloader.requests.size(), 1);
-    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP600"));
+    ZAV_TRY_COMPARE(downloader.requests.size(), 1);
+    ZAV_TRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP600"));
     QVERIFY(!static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
     QCOMPARE(widgets.size(), 0);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
@@ -1568,10 +1567,10 @@ void tst_HostDialogue::displayIsHandedOverWhenReady()
         QPixmap picture(4, 4);
         picture.fill(Qt::red);
         emit downloader.signalReceivedPixmap(downloader.requests.first(), picture);
-        QTRY_COMPARE(widgets.size(), 1);
+        ZAV_TRY_COMPARE(widgets.size(), 1);
         QVERIFY(static_cast<ZAVCommonObject *>(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay()))->readyToUse());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(widgets.size(), 1, 5000);
+        ZAV_TRY_COMPARE(widgets.size(), 1);
     }
     QCOMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
     // Once per display: a later readiness or bound changes nothing.
@@ -1600,7 +1599,7 @@ void tst_HostDialogue::parseErrorIsReported()
     ESTABLISH(session);
     QWidget *before = session->getCurrentDisplay();
     mHost.sendToSessions(QByteArray("<SubDisplay dds=\"A\" fmt=\"B\"><Label></SubDisplay>"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     QVERIFY(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("detail"))
                 .startsWith(QStringLiteral("The Viskor was unable to parse the incoming data; message: ")));
     QCOMPARE(session->getCurrentDisplay(), before);
@@ -1618,7 +1617,7 @@ void tst_HostDialogue::transmissionStateFollowsTransmitting()
     QCOMPARE(transmission.size(), 1);
     QCOMPARE(transmission.at(0).at(0).toInt(), 0);
     mHost.sendToSessions(displayXml(QStringLiteral("LGDSP002"), QStringLiteral("F")));
-    QTRY_COMPARE(transmission.size(), 2);
+    ZAV_TRY_COMPARE(transmission.size(), 2);
     QCOMPARE(transmission.at(1).at(0).toInt(), 1);
 }
 
@@ -1647,9 +1646,9 @@ void tst_HostDialogue::connectionDroppedMidRequestResendsAfterRecovery()
     button->click();
     // The host drops the connection before answering: recovery with the data pending, then the
     // same display again, so the data go once more and are answered by the next display.
-    QTRY_COMPARE(mHost.loginCount(), 2);
-    QTRY_COMPARE(dataIns.load(), 2);
-    QTRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP401"));
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(dataIns.load(), 2);
+    ZAV_TRY_COMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP401"));
     bool sawPending = false;
     for (const QList<QVariant> &s : qAsConst(states))
         sawPending |= s.at(0).value<COMGUISES::SessionStates>() == (COMGUISES::Recovering | COMGUISES::DataPending);
@@ -1662,7 +1661,7 @@ void tst_HostDialogue::connectionDroppedMidRequestResendsAfterRecovery()
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(1), sent.at(0));
     QCOMPARE(session->getTelegramCountOut(), 2);
-    QTRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+    ZAV_TRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
 }
 
 void tst_HostDialogue::sendGuardStartsRecoveryAndTheHostShowsTheNextDisplay()
@@ -1677,8 +1676,8 @@ void tst_HostDialogue::sendGuardStartsRecoveryAndTheHostShowsTheNextDisplay()
     session->sendRefresh();
     // The host keeps silent: the guard starts a recovery with pending data; the host answers the
     // re-login with another display, which is shown (nothing kept after a refresh to resend).
-    QTRY_COMPARE_WITH_TIMEOUT(mHost.loginCount(), 2, 10000);
-    QTRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Established));
     QCOMPARE(qobject_cast<ZAVSubDisplay *>(session->getCurrentDisplay())->getDisplayFileName(), QStringLiteral("LGDSP501"));
     QList<int> seen;
     for (const QList<QVariant> &s : qAsConst(states))
@@ -1698,7 +1697,7 @@ void tst_HostDialogue::connectionErrorDuringLoginStartsAgain()
     noLogonDialog(session);
     QSignalSpy start(session, &COMGUISES::signalStartSession);
     session->slotStartSession();
-    QTRY_COMPARE_WITH_TIMEOUT(start.size(), 1, 10000);
+    ZAV_TRY_COMPARE(start.size(), 1);
     mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), port);
     QCOMPARE(session->getSessionState(), COMGUISES::SessionStates());
     QCOMPARE(session->getLastHostMessage(), QStringLiteral("KRT2048"));
@@ -1741,7 +1740,7 @@ void tst_HostDialogue::droppedConnectionEndsTheLoginAtOnce()
     if (recovery) {
         ESTABLISH(session);
         // The login's display is confirmed before the host drops the session.
-        QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+        ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
     } else {
         noLogonDialog(session);
     }
@@ -1780,11 +1779,11 @@ void tst_HostDialogue::killTimerAndFatalError()
     ESTABLISH(session);
     session->sendRefresh();
     session->disconnectSession();
-    QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
     QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")),
              QStringLiteral("--EXITSESSION--"));
     // The host does not answer the exit: the kill timer ends the session, Transmitting or not.
-    QTRY_COMPARE_WITH_TIMEOUT(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated), 5000);
+    ZAV_TRY_COMPARE(session->getSessionState(), COMGUISES::SessionStates(COMGUISES::Terminated));
     QVERIFY(!session->getKillTimer()->isActive());
 
     COMGUISES *second = newSession();
@@ -1806,7 +1805,7 @@ void tst_HostDialogue::recoveryRejectedEndsTheInstance()
             exitCode = guard->getExitCode();
     });
     instance->startInstance();
-    QTRY_COMPARE_WITH_TIMEOUT(instance->getState(), ZAVInstanceInterface::Instantiated, 10000);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     QString text;
     LogonTest::Driver driver;
     driver.whenModal([] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); },
@@ -1818,9 +1817,9 @@ void tst_HostDialogue::recoveryRejectedEndsTheInstance()
                          }
                      });
     mHost.dropSessions();
-    QTRY_VERIFY_WITH_TIMEOUT(driver.done(), 10000);
+    ZAV_TRY_VERIFY(driver.done());
     QVERIFY(text.endsWith(QStringLiteral("Errorcode AUTH_MAXSES: Too many")));
-    QTRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     // Only the session ended; its exit code is not 0, also in the eight bits a process keeps.
     QVERIFY(mPlugin->getInstances().isEmpty());
     QVERIFY((exitCode & 0xFF) != 0);
@@ -1859,7 +1858,7 @@ void tst_HostDialogue::returnDataDocument()
     connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
             qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
     button->click();
-    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    ZAV_TRY_VERIFY(!session->getLastTelegramData().isEmpty());
     const QByteArray sent = session->getLastTelegramData();
     QVERIFY(sent.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ROOT"));
     QCOMPARE(canonical(sent),
@@ -1871,7 +1870,7 @@ void tst_HostDialogue::returnDataDocument()
     QVERIFY(QRegularExpression(QStringLiteral("time=\"\\d\\d:\\d\\d:\\d\\d\"")).match(QString::fromUtf8(sent)).hasMatch());
     // Indentation 2.
     QVERIFY(sent.contains("\n  <DataIn"));
-    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == sent);
+    ZAV_TRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == sent);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::Transmitting));
     QVERIFY(session->getSendGuardTimer()->isActive());
     QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor, Qt::WaitCursor);
@@ -1900,10 +1899,10 @@ void tst_HostDialogue::functionCallAndMenuRequest()
         const int out = session->getTelegramCountOut();
         button->click();
         if (QLatin1String(name) == QLatin1String("M")) {
-            QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+            ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
             QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")), QStringLiteral("42"));
         } else {
-            QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+            ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
             const QHash<QString, QString> a = telegramsOf(QStringLiteral("FunctionCall")).first().attributes;
             QCOMPARE(a.value(QStringLiteral("op")), QStringLiteral("CA"));
             QCOMPARE(a.value(QStringLiteral("fld")), QLatin1String(name) == QLatin1String("CA1") ? QStringLiteral("F03") : QStringLiteral("F12"));
@@ -1947,7 +1946,7 @@ void tst_HostDialogue::functionCallStopsClientActionTimers()
                 qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
         button->click();
     }
-    QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
     QVERIFY(!action->getRefreshTimer()->isActive());
     delete session;
 }
@@ -1986,13 +1985,13 @@ void tst_HostDialogue::enterActionSenderAnalysis()
     connect(&enter, &QAction::triggered, session, qOverload<>(&COMGUISES::sendReturnData));
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     QWidget *target = focus == QLatin1String("CA") ? static_cast<QWidget *>(display->findChild<ZAVPushButton *>(QStringLiteral("CA")))
                                                    : line;
     target->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), target);
     enter.trigger();
-    QTRY_COMPARE(telegramsOf(type).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(type).size(), 1);
     const QHash<QString, QString> a = telegramsOf(type).first().attributes;
     QCOMPARE(a.value(type == QLatin1String("MenuRequest") ? QStringLiteral("mnu") : QStringLiteral("fld")), attribute);
     if (focus == QLatin1String("mDirectLine"))
@@ -2010,7 +2009,7 @@ void tst_HostDialogue::secondRequestWhileTransmittingIsDropped()
     COMGUISES *session = newSession();
     ESTABLISH(session);
     session->sendReturnData();
-    QTRY_COMPARE(mHost.telegrams().size() > 0 && mHost.telegrams().last().payload.contains("<ROOT"), true);
+    ZAV_TRY_COMPARE(mHost.telegrams().size() > 0 && mHost.telegrams().last().payload.contains("<ROOT"), true);
     const int count = mHost.telegrams().size();
     const int out = session->getTelegramCountOut();
     session->sendReturnData();
@@ -2027,16 +2026,16 @@ void tst_HostDialogue::outgoingControlTelegrams()
     mHost.setTelegramResponder([](const SessionTelegram &) { return SessionReply::silent(); });
     COMGUISES *session = newSession();
     ESTABLISH(session);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Confirmation")).size(), 1);
 
     // The incremental request: a control telegram only, no state, no timer.
     session->sendReturnData(ZAVCommonObject::IncrementalRequest);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("IncrementalRequest")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("IncrementalRequest")).size(), 1);
     QVERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QVERIFY(!session->getSendGuardTimer()->isActive());
 
     session->sendErrorMessage(QStringLiteral("KRT2154"), QStringLiteral("detail text"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     QCOMPARE(telegramsOf(QStringLiteral("Error")).first().attributes.value(QStringLiteral("detail")), QStringLiteral("detail text"));
 
     // The log level goes only when it changed.
@@ -2046,14 +2045,14 @@ void tst_HostDialogue::outgoingControlTelegrams()
     session->sendLogLevel();
     session->sendLogLevel();
     LogModule::setCurrentLevel(before);
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Logging")).size(), logging + 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Logging")).size(), logging + 1);
 
     // Keys with slashes build child elements; a payload becomes the last child.
     session->sendControlTelegram(QStringLiteral("UserProfile"),
                                  {{QStringLiteral("Table/Column/width"), QStringLiteral("12")},
                                   {QStringLiteral("action"), QStringLiteral("save")}},
                                  QByteArray("<Data a=\"1\"/>"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), 1);
     QDomDocument document;
     QVERIFY(document.setContent(telegramsOf(QStringLiteral("UserProfile")).first().payload));
     const QDomElement root = document.documentElement();
@@ -2070,11 +2069,11 @@ void tst_HostDialogue::outgoingControlTelegrams()
     QVERIFY(!session->getDisplayInProgress().isEmpty());
     session->sendControlTelegram(QStringLiteral("UserProfile"), {{QStringLiteral("display"), session->getDisplayInProgress()}});
     session->sendErrorMessage(QStringLiteral("X"), QStringLiteral("fence"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 2);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 2);
     QCOMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), profiles);
 
     session->disconnectSession();
-    QTRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("MenuRequest")).size(), 1);
     QCOMPARE(telegramsOf(QStringLiteral("MenuRequest")).first().attributes.value(QStringLiteral("mnu")), QStringLiteral("--EXITSESSION--"));
 }
 
@@ -2083,7 +2082,7 @@ void tst_HostDialogue::controlTelegramNotSentWhileLoggingIn()
     mHost.setLoginAnswers({SessionReply::silent()});
     COMGUISES *session = newSession();
     session->startSession();
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     QVERIFY(session->getSessionState().testFlag(COMGUISES::LoggingIn));
     const int out = session->getTelegramCountOut();
     session->sendControlTelegram(QStringLiteral("Error"), {{QStringLiteral("id"), QStringLiteral("1")}});
@@ -2120,7 +2119,7 @@ void tst_HostDialogue::refreshAndResend()
     session->sendReturnData();
     const int out = session->getTelegramCountOut();
     session->sendRefresh();
-    QTRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("FunctionCall")).size(), 1);
     const QHash<QString, QString> a = telegramsOf(QStringLiteral("FunctionCall")).first().attributes;
     QCOMPARE(a.value(QStringLiteral("fld")), QStringLiteral("IN05"));
     QCOMPARE(a.value(QStringLiteral("fmt")), QStringLiteral("FMT9"));
@@ -2138,12 +2137,12 @@ void tst_HostDialogue::refreshAndResend()
     // The host answers; the kept document goes again with the telegram-number rule.
     mHost.sendToSessions(displayXml(QStringLiteral("DSP9"), QStringLiteral("FMT9"), QString(),
                                     body.arg(QString::fromUtf8(kept).toHtmlEscaped())));
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     auto *button = session->getCurrentDisplay()->findChild<ZAVPushButton *>(QStringLiteral("K"));
     connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
             qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
     button->click();
-    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    ZAV_TRY_VERIFY(!session->getLastTelegramData().isEmpty());
     auto returnData = [this] {
         QList<QByteArray> list;
         for (const SessionTelegram &t : mHost.telegrams()) {
@@ -2152,9 +2151,9 @@ void tst_HostDialogue::refreshAndResend()
         }
         return list;
     };
-    QTRY_COMPARE(returnData().size(), 2);
+    ZAV_TRY_COMPARE(returnData().size(), 2);
     session->repeatSendReturnData();
-    QTRY_COMPARE(returnData().size(), 3);
+    ZAV_TRY_COMPARE(returnData().size(), 3);
     QCOMPARE(session->getTelegramCountOut(), 2);
     QDomDocument document;
     QVERIFY(document.setContent(returnData().last()));
@@ -2187,7 +2186,7 @@ void tst_HostDialogue::telegramsDuringAModalDialogWait()
         }
     });
     mHost.sendToSessions(displayXml(QStringLiteral("FIRST"), QStringLiteral("F")));
-    QTRY_COMPARE(order.size(), 2);
+    ZAV_TRY_COMPARE(order.size(), 2);
     QCOMPARE(order, QList<QString>({QStringLiteral("FIRST"), QStringLiteral("SECOND")}));
     QVERIFY(!nested);
 }
@@ -2246,7 +2245,7 @@ void tst_HostDialogue::temporaryDataIsCleaned()
     second->setLastRow(7);
     const int in = session->getTelegramCountIn();
     mHost.sendToSessions(telegram);
-    QTRY_COMPARE(session->getTelegramCountIn(), in + 1);
+    ZAV_TRY_COMPARE(session->getTelegramCountIn(), in + 1);
     QCOMPARE(first->getLastRow(), firstCleaned ? -1 : 4);
     QCOMPARE(second->getLastRow(), secondCleaned ? -1 : 7);
 }
@@ -2291,7 +2290,7 @@ void tst_HostDialogue::profileOfAScreenIsCached()
     ownShownDisplays(session);
     ZavTest::AtOnceTimer timer;
     mHost.sendToSessions(displayXml(QStringLiteral("DSPP"), QStringLiteral("FMTP"), QString(), body));
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     QVERIFY2(timer.within(5), qPrintable(QStringLiteral("the display after %1").arg(timer.said())));
     // Filed under the display's user, file and format, not under the logon name.
     QCOMPARE(cachedTables(session->getUserProfile(), QStringLiteral("USER"), QStringLiteral("DSPP"), QStringLiteral("FMTP")),
@@ -2320,9 +2319,9 @@ void tst_HostDialogue::temporaryDataGoesAheadOfTheReturnData()
     connect(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest), session,
             qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
     button->click();
-    QTRY_VERIFY(!session->getLastTelegramData().isEmpty());
+    ZAV_TRY_VERIFY(!session->getLastTelegramData().isEmpty());
     const QByteArray data = session->getLastTelegramData();
-    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == data);
+    ZAV_TRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().payload == data);
     const QList<SessionTelegram> sent = mHost.telegrams();
     QCOMPARE(telegramsOf(QStringLiteral("TemporaryData")).size(), 1);
     // The table's state goes right before the data (a keep-alive aside).
@@ -2357,7 +2356,7 @@ void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
     // The table's changed settings for the display whose data are on their way.
     profile->requestSetUserProfile(profile->getTableProfile(user, dds, fmt, QStringLiteral("OLD"), QStringLiteral("T1")));
     session->sendErrorMessage(QStringLiteral("X"), QStringLiteral("fence"));
-    QTRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
+    ZAV_TRY_COMPARE(telegramsOf(QStringLiteral("Error")).size(), 1);
     QCOMPARE(telegramsOf(QStringLiteral("UserProfile")).size(), 0);
     QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList());
     QCOMPARE(cachedTables(profile, user, QStringLiteral("DSPX"), fmt), QStringList{QStringLiteral("T1:SFLX")});
@@ -2366,7 +2365,7 @@ void tst_HostDialogue::refusedProfileTelegramDropsTheProfile()
     QSignalSpy widgets(session, &COMGUISES::changeWidget);
     ownShownDisplays(session);
     mHost.sendToSessions(displayXml(dds, fmt, QString(), QStringLiteral("<USRPRF><TABLEPROFILE name=\"T1\" fmt=\"NEW\"/></USRPRF>")));
-    QTRY_COMPARE(widgets.size(), 1);
+    ZAV_TRY_COMPARE(widgets.size(), 1);
     QCOMPARE(cachedTables(profile, user, dds, fmt), QStringList{QStringLiteral("T1:NEW")});
 }
 

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include "testsupport.h"
 
 using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
@@ -147,14 +148,13 @@ void tst_InputDisplay::everyFieldEditedAndSent()
                               {QStringLiteral("ProfilePath"), mDir.path()}},
                              nullptr);
     mSession->startSession();
-    QTRY_VERIFY_WITH_TIMEOUT(mSession->getSessionState().testFlag(COMGUISES::Established)
-                                 && !mSession->getSessionState().testFlag(COMGUISES::Transmitting),
-                             10000);
+    ZAV_TRY_VERIFY(mSession->getSessionState().testFlag(COMGUISES::Established)
+                       && !mSession->getSessionState().testFlag(COMGUISES::Transmitting));
     auto *display = qobject_cast<QWidget *>(mSession->getCurrentDisplay());
     QVERIFY(display);
     display->resize(600, 800);
     display->show();
-    QVERIFY(QTest::qWaitForWindowActive(display));
+    QVERIFY(QTest::qWaitForWindowActive(display, ZavTest::hangBoundMs()));
 
     auto *article = display->findChild<ZAVLineEdit *>(QStringLiteral("ART"));
     auto *quantity = display->findChild<ZAVLineEdit *>(QStringLiteral("QTY"));
@@ -181,7 +181,7 @@ void tst_InputDisplay::everyFieldEditedAndSent()
 
     const int before = returnDataCount(mHost.telegrams());
     ok->click();
-    QTRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
+    ZAV_TRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
     QByteArray sent;
     for (const SessionTelegram &t : mHost.telegrams()) {
         if (t.payload.contains("<ROOT"))
@@ -204,9 +204,8 @@ QWidget *tst_InputDisplay::startWith(const QByteArray &screen)
                              nullptr);
     mSession->startSession();
     [this]() {
-        QTRY_VERIFY_WITH_TIMEOUT(mSession->getSessionState().testFlag(COMGUISES::Established)
-                                     && !mSession->getSessionState().testFlag(COMGUISES::Transmitting),
-                                 10000);
+        ZAV_TRY_VERIFY(mSession->getSessionState().testFlag(COMGUISES::Established)
+                           && !mSession->getSessionState().testFlag(COMGUISES::Transmitting));
     }();
     return qobject_cast<QWidget *>(mSession->getCurrentDisplay());
 }
@@ -251,7 +250,7 @@ void tst_InputDisplay::loadUnitPickReachesTheHost()
             qOverload<ZAVCommonObject::RequestType>(&COMGUISES::sendReturnData));
     display->resize(600, 500);
     display->show();
-    QVERIFY(QTest::qWaitForWindowExposed(display));
+    QVERIFY(QTest::qWaitForWindowExposed(display, ZavTest::hangBoundMs()));
     view->resize(300, 200);
 
     // The pick sends the display at once: the picked cell's row with every field, "AUSW" set.
@@ -259,7 +258,7 @@ void tst_InputDisplay::loadUnitPickReachesTheHost()
     const int before = returnDataCount(mHost.telegrams());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(1).center());
     QCOMPARE(requests.count(), 1);
-    QTRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
+    ZAV_TRY_VERIFY(returnDataCount(mHost.telegrams()) > before);
     QCOMPARE(dataIn(lastReturnData(mHost.telegrams())),
              QStringLiteral("<DataIn><REC></REC><LU01><Record><LDXSTP>600</LDXSTP><LDYSTP>400</LDYSTP>"
                             "<LDXEXP>600</LDXEXP><LDYEXP>400</LDYEXP><AUSW>1</AUSW><BC>blue</BC><LDCELL>B2</LDCELL>"

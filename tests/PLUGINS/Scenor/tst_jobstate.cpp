@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 using ZavHostSim::ScreenAnswer;
 using ZavHostSim::ScreenHost;
@@ -137,7 +138,7 @@ void TstJobState::pollRequest()
     JobState state;
     state.setJobData(QStringLiteral("anna"), QStringLiteral("ABC0"), true);
     state.requestJobStatus();
-    QTRY_COMPARE(state.getJobState(), 0);
+    ZAV_TRY_COMPARE(state.getJobState(), 0);
     QCOMPARE(state.toolTip(), QStringLiteral("PGM3633: PGM0728"));
     QCOMPARE(mHost->requestCount(), 1);
     const ScreenRequest sent = mHost->requests().at(0);
@@ -164,7 +165,7 @@ void TstJobState::errorAnswerOpensDialogOnce()
     state.communicationStatesMonitor(1);
     QSignalSpy fatal(&state, &JobState::signalFatalError);
     state.requestJobStatus();
-    QTRY_COMPARE(fatal.count(), 1);
+    ZAV_TRY_COMPARE(fatal.count(), 1);
     QCOMPARE(closer.seen, 1);
     QCOMPARE(fatal.at(0).at(0).toString(), QStringLiteral("PGM3635"));
     QVERIFY(fatal.at(0).at(1).toString().contains(QStringLiteral("Message (CPF1234):\nJob ended abnormally\n")));
@@ -174,7 +175,7 @@ void TstJobState::errorAnswerOpensDialogOnce()
 
     // The same state again changes nothing.
     state.requestJobStatus();
-    QTRY_COMPARE(mHost->requestCount(), 2);
+    ZAV_TRY_COMPARE(mHost->requestCount(), 2);
     QTest::qWait(100);
     QCOMPARE(fatal.count(), 1);
     QCOMPARE(closer.seen, 1);
@@ -204,7 +205,7 @@ void TstJobState::answersNotTaken()
     state.setToolTip(QStringLiteral("before"));
     QSignalSpy answers(mQueue.data(), &MultiCOMUIXML::responseCOMUIXML);
     state.requestJobStatus();
-    QTRY_VERIFY(answers.count() >= 1);
+    ZAV_TRY_VERIFY(answers.count() >= 1);
     QTest::qWait(50);
     QCOMPARE(state.getJobState(), 4);
     QCOMPARE(state.toolTip(), QStringLiteral("before"));
@@ -221,7 +222,7 @@ void TstJobState::messagesInLocaleForm()
     JobState state;
     state.setJobData(QStringLiteral("anna"), QStringLiteral("ABC0"), true);
     state.requestJobStatus();
-    QTRY_COMPARE(state.getJobState(), 1);
+    ZAV_TRY_COMPARE(state.getJobState(), 1);
     const QString when = QLocale::system().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), QLocale::ShortFormat);
     QCOMPARE(state.getMessages(), when + QStringLiteral(" : (10)\t Message (MSG0001):\nLast second\n"));
 }
@@ -236,7 +237,7 @@ void TstJobState::dialogRequestsLastFiveMinutes()
     const QDateTime before = QDateTime::currentDateTime();
     JobStateDialog dialog(QStringLiteral("anna"), QStringLiteral("ABC0"), 4, QString(), QString(), nullptr);
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("labelErrorTitle"))->isHidden());
-    QTRY_COMPARE(dialog.getJobState(), 1);
+    ZAV_TRY_COMPARE(dialog.getJobState(), 1);
     QVERIFY(dialog.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText().contains(QStringLiteral("Log line")));
     const ScreenRequest sent = mHost->requests().at(0);
     QCOMPARE(sent.fields.value(QStringLiteral("ACTION")), QStringLiteral("1"));

@@ -236,7 +236,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
     // The window the user works in.
     Window main(QStringLiteral("Main"));
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, ZavTest::hangBoundMs()));
     main.activateWindow();
     ZAV_TRY_VERIFY(hasTheKeyboard(&main));
 
@@ -244,7 +244,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
     case HiddenBeforeTheProgramReadItsFocus: {
         Window second(QStringLiteral("Second"));
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, ZavTest::hangBoundMs()));
         // Given the keyboard, and hidden again before the program has read the X server's focus
         // events: by the program's reckoning the main window still has it.
         second.activateWindow();
@@ -261,7 +261,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         // Shown by the program; the user never turned to it.
         Window background(QStringLiteral("Background"));
         background.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&background));
+        QVERIFY(QTest::qWaitForWindowExposed(&background, ZavTest::hangBoundMs()));
         QVERIFY(ZavTest::xInputFocus() == main.winId());
         QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
                         &main);
@@ -282,16 +282,16 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
         QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("x")}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(main.field->text() + background.field->text(), QStringLiteral("x"), 20000);
+        ZAV_TRY_COMPARE(main.field->text() + background.field->text(), QStringLiteral("x"));
         QCOMPARE(main.field->text(), QStringLiteral("x"));
         break;
     }
     case AnotherProgramHasTheKeyboard: {
         Window second(QStringLiteral("Second"));
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, ZavTest::hangBoundMs()));
         second.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(hasTheKeyboard(&second), 20000);
+        ZAV_TRY_VERIFY(hasTheKeyboard(&second));
         OtherProgram other;
         QVERIFY(other.start());
         QCOMPARE(ZavTest::xInputFocus(), other.window());
@@ -305,7 +305,7 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         menu.addAction(QStringLiteral("One"));
         menu.addAction(QStringLiteral("Two"));
         menu.popup(main.mapToGlobal(QPoint(10, 10)));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, ZavTest::hangBoundMs()));
         menu.hide();
         QVERIFY(queuedWorkDone());
         ZAV_TRY_VERIFY(hasTheKeyboard(&main));
@@ -376,7 +376,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     QFETCH(bool, keyForTheOtherProgram);
     Window main(QStringLiteral("Main"));
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, ZavTest::hangBoundMs()));
     main.activateWindow();
     ZAV_TRY_VERIFY(hasTheKeyboard(&main));
     // Shown by the program; the user never turned to them.
@@ -390,7 +390,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     Window next(QStringLiteral("Next"));
     if (hidden == ABackgroundWindow || hidden == ADialog) {
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
         QCOMPARE(ZavTest::xInputFocus(), quint32(main.winId()));
     }
 
@@ -418,7 +418,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
         main.setWindowTitle(QStringLiteral("Main: next display"));
         ZAV_TRY_VERIFY(titled.seen);
         flashed.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&flashed));
+        QVERIFY(QTest::qWaitForWindowExposed(&flashed, ZavTest::hangBoundMs()));
         // Given the keyboard, and hidden again before the program has read the X server's focus
         // events: X puts the keyboard on the root window, and the keys go to the window under the
         // pointer.
@@ -439,7 +439,7 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
             // root window, the pointer over the other program's window); given the keyboard once the
             // program has it on the screen, and hidden before it read X's focus events in its turn.
             next.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&next));
+            QVERIFY(QTest::qWaitForWindowExposed(&next, ZavTest::hangBoundMs()));
             flash(&next);
             if (QTest::currentTestFailed())
                 return;

@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 using ZavHostSim::ListHost;
 using ZavHostSim::ListScreen;
@@ -147,7 +148,7 @@ void tst_ListSession::cleanup()
     mInstances.clear();
     if (mPlugin->getUsageTimer())
         mPlugin->getUsageTimer()->stop();
-    QTRY_VERIFY(mPlugin->getInstances().isEmpty());
+    ZAV_TRY_VERIFY(mPlugin->getInstances().isEmpty());
     mHost.clear();
 }
 
@@ -250,9 +251,9 @@ void tst_ListSession::listLoadedBlockByBlock()
     list.serve(mHost);
 
     ZAVGUIInstance *instance = startInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(shownTable(instance), 10000);
+    ZAV_TRY_VERIFY(shownTable(instance));
     QPointer<ZAVTableView> table = shownTable(instance);
-    QTRY_VERIFY_WITH_TIMEOUT(table && table->isLoadingFinished(), 30000);
+    ZAV_TRY_VERIFY(table && table->isLoadingFinished());
 
     QCOMPARE(list.incrementalRequests(), requests);
     // The runtime information, wherever the telegram holds it, reached the session.
@@ -306,13 +307,13 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     list.serve(mHost);
 
     ZAVGUIInstance *instance = startInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(shownTable(instance), 10000);
+    ZAV_TRY_VERIFY(shownTable(instance));
     QPointer<ZAVTableView> table = shownTable(instance);
-    QTRY_VERIFY_WITH_TIMEOUT(table && table->isLoadingFinished(), 30000);
+    ZAV_TRY_VERIFY(table && table->isLoadingFinished());
     QWidget *display = instance->getWidgetStack().last()->getWidget();
     display->resize(500, 400);
     display->show();
-    QVERIFY(QTest::qWaitForWindowExposed(display));
+    QVERIFY(QTest::qWaitForWindowExposed(display, ZavTest::hangBoundMs()));
 
     // Rows 5 and 7 of the list, chosen with the mouse (the option column is hidden).
     const QRect fifth = table->visualRect(table->model()->index(4, 1));
@@ -354,17 +355,17 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     int profilesBefore = 0;
     if (widened) {
         bool choice = false;
-        QTRY_VERIFY_WITH_TIMEOUT((profilesBefore = profilesSent(&choice), choice), 10000);
+        ZAV_TRY_VERIFY((profilesBefore = profilesSent(&choice), choice));
         list.setReturnDataGate([answer] { answer->tryAcquire(1, 60000); });
         table->horizontalHeader()->resizeSection(1, width);
     }
     QSignalSpy shown(instance->getSession(), &COMGUISES::changeWidget);
     change->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(list.returnData().size(), 1, 10000);
+    ZAV_TRY_COMPARE(list.returnData().size(), 1);
     if (widened) {
         // While the host holds its answer, the width has reached it or the table tried to send it
         // behind the data.
-        QTRY_VERIFY_WITH_TIMEOUT(profilesSent() > profilesBefore || !profile, 20000);
+        ZAV_TRY_VERIFY(profilesSent() > profilesBefore || !profile);
         QVERIFY(profile);
         answer->release();
     }
@@ -397,7 +398,7 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
 
     // The host shows the list again: a new table with the profile's selection.
     // (It may have come while the return data was awaited.)
-    QTRY_VERIFY_WITH_TIMEOUT(shown.size() > 0, 10000);
+    ZAV_TRY_VERIFY(shown.size() > 0);
     ZAVTableView *again = shownTable(instance);
     QVERIFY(again);
     QVERIFY(profile);
@@ -425,7 +426,7 @@ void tst_ListSession::selectionSurvivesTheNextDisplay()
     QCOMPARE(ipc.size(), 1);
     QCOMPARE(ipc.first().first().toString(), QStringLiteral("CREATE=INSTANCE#ARG#Caller=Scenor"));
     // Further blocks keep both rows.
-    QTRY_VERIFY_WITH_TIMEOUT(again->isLoadingFinished(), 30000);
+    ZAV_TRY_VERIFY(again->isLoadingFinished());
     QCOMPARE(again->getDataModel()->rowCount(), 1000);
     QCOMPARE(rowsOf(again), (QList<int>{4, 6}));
     QCOMPARE(list.displaysSent(), 2);

@@ -126,7 +126,7 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
     QCOMPARE(loader.getInstances().size(), 1);
     QPointer<ZAVInstanceInterface> first = loader.getInstances().first();
     QVERIFY(qobject_cast<GUIInstanceInterface *>(first.data()));
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     LoginRecord login = mHost.logins().first();
     QVERIFY(login.headerOk);
     QVERIFY(login.compressed);
@@ -137,26 +137,26 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
     QCOMPARE(login.password, QStringLiteral("Sommer24").leftJustified(20));
     QCOMPARE(login.iniSection, QStringLiteral("WMS_QTC   "));
     QCOMPARE(login.language, QStringLiteral("DEU"));
-    QTRY_COMPARE(first->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(first->getState(), ZAVInstanceInterface::Instantiated);
     QCOMPARE(qobject_cast<GUIInstanceInterface *>(first.data())->getSessionInfoList(), QStringList({"WMS0102030"}));
 
     // A second session of the same process, asked for by the start centre.
     QVERIFY(loader.loadInstance({{QStringLiteral("InstanceKey"), QStringLiteral("A")}}, true));
     QCOMPARE(loader.getInstances().size(), 2);
     QPointer<ZAVInstanceInterface> second = loader.getInstances().at(1);
-    QTRY_COMPARE(mHost.loginCount(), 2);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 2);
     login = mHost.logins().at(1);
     QCOMPARE(login.sessionId, QStringLiteral("WMS0102031"));
     QCOMPARE(login.userName, QStringLiteral("erika     "));
-    QTRY_COMPARE(second->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(second->getState(), ZAVInstanceInterface::Instantiated);
     QCOMPARE(qobject_cast<GUIInstanceInterface *>(second.data())->getSessionInfoList(),
              QStringList({"WMS0102030", "WMS0102031"}));
 
     // Both end through the host's exit answer.
     second->shutdown();
     first->shutdown();
-    QTRY_VERIFY(!second || second->getState() == ZAVInstanceInterface::Finished);
-    QTRY_VERIFY(!first || first->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!second || second->getState() == ZAVInstanceInterface::Finished);
+    ZAV_TRY_VERIFY(!first || first->getState() == ZAVInstanceInterface::Finished);
     Duravo::setLocalAddressSource({});
 }
 
@@ -214,22 +214,22 @@ void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
     QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
-    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
     mHost.sendToSessions(screen(QStringLiteral("MENU")));
     QPointer<QWidget> main;
-    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    ZAV_TRY_VERIFY((main = sessionWindow()));
     // The user works in the session's window.
     main->activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.data(), 20000);
+    ZAV_TRY_COMPARE(QApplication::activeWindow(), main.data());
 
     if (windowDisplay) {
         mHost.sendToSessions(screen(QStringLiteral("CONFIRM"), QStringLiteral(" window=\"1\"")));
         QPointer<QWidget> window;
-        QTRY_VERIFY_WITH_TIMEOUT((window = sessionWindow(main)), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window.data(), 20000);
+        ZAV_TRY_VERIFY((window = sessionWindow(main)));
+        ZAV_TRY_COMPARE(QApplication::activeWindow(), window.data());
         // The host's answer to the window's OK: the next display, in the main window.
         mHost.sendToSessions(screen(QStringLiteral("MENU")));
-        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 20000);
+        ZAV_TRY_VERIFY(!window || !window->isVisible());
     } else {
         // A box of the session (a table's "open as file" box, say) over the window, closed by
         // the user once it has the keyboard.
@@ -248,10 +248,10 @@ void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
         box.exec();
         QVERIFY(closed);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), main.data(), 20000);
+    ZAV_TRY_COMPARE(QApplication::activeWindow(), main.data());
 
     session->shutdown();
-    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
 }
 
 // The same on an X server without window manager, where the X focus decides which window gets
@@ -304,11 +304,11 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
         QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
                         20000);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
     // The demo host's main menu header.
     mHost.sendToSessions(mainMenuHeader(company));
     QPointer<QWidget> main;
-    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    ZAV_TRY_VERIFY((main = sessionWindow()));
     QStatusBar *bar = nullptr;
     auto barOfTheDisplay = [&main, &bar, &company]() {
         bar = nullptr;
@@ -318,7 +318,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
         }
         return bar && bar->findChild<QLabel *>(QStringLiteral("CompanyLabel"))->text().endsWith(QStringLiteral("|") + company);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(barOfTheDisplay(), 20000);
+    ZAV_TRY_VERIFY(barOfTheDisplay());
     const QStringList labels{"HoldingLabel", "CompanyLabel", "UserNameLabel", "LanguageLabel",
                              "SessionLabel", "DisplayLabel", "HostNameLabel", "DateTimeLabel"};
     const QMap<QString, QString> texts{{"HoldingLabel", "01|Demo holding"}, {"CompanyLabel", "100|" + company},
@@ -333,7 +333,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
              qPrintable(QStringLiteral("the window's least width %1 px, its status bar's %2 px")
                             .arg(least.width()).arg(bar->minimumSizeHint().width())));
     main->resize(width, 560);
-    QTRY_COMPARE(main->width(), width);
+    ZAV_TRY_COMPARE(main->width(), width);
     main->layout()->activate();
     bar->layout()->activate();
     QCoreApplication::processEvents();
@@ -386,7 +386,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
     QCOMPARE(shortened > 0, !room);
     end.dismiss();
     session->shutdown();
-    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_ScenorPlugin::sessionWindowFitsASmallScreenOnAnXDisplay()
@@ -421,10 +421,10 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
         QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
                         20000);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(session->getState(), ZAVInstanceInterface::Instantiated, 20000);
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
     mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
     QPointer<QWidget> main;
-    QTRY_VERIFY_WITH_TIMEOUT((main = sessionWindow()), 20000);
+    ZAV_TRY_VERIFY((main = sessionWindow()));
     const QRect available = main->screen()->availableGeometry();
     const int screenWidth = main->screen()->size().width();
 
@@ -490,7 +490,7 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWhole()
 
     end.dismiss();
     session->shutdown();
-    QTRY_VERIFY_WITH_TIMEOUT(!session || session->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay_data()
@@ -547,7 +547,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
         QPointer<QWidget> main;
         ZAV_TRY_VERIFY((main = sessionWindow()));
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
         const QRect screen = main->screen()->geometry();
         const QRect available = main->screen()->availableGeometry();
         QCOMPARE(screen.size(), QSize(800, 600));

@@ -47,6 +47,7 @@
 #include <QMenu>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void TstSessionWidgets::controlDialogButtons()
     display.resize(300, 300);
     display.show();
     QApplication::setActiveWindow(&display);
-    QVERIFY(QTest::qWaitForWindowActive(&display));
+    QVERIFY(QTest::qWaitForWindowActive(&display, ZavTest::hangBoundMs()));
 
     MDEControlDialog dialog(&display);
     dialog.hide();
@@ -323,7 +324,7 @@ void TstSessionWidgets::controlDialogSkipsToolBarActions()
 void TstSessionWidgets::controlDialogWithoutActiveWindow()
 {
     QApplication::setActiveWindow(nullptr);
-    QTRY_VERIFY(!QApplication::activeWindow());
+    ZAV_TRY_VERIFY(!QApplication::activeWindow());
     MDEControlDialog dialog(nullptr);
     dialog.show();
     QVERIFY(!dialog.isVisible());
@@ -373,7 +374,7 @@ void TstSessionWidgets::keyboardDockFollowsWindow()
     ReferenceWindow window;
     window.setGeometry(100, 80, 500, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
 
     DockKeyboard alpha(QStringLiteral("S0"), 1, nullptr);
     alpha.setProperty("InitDockOutState", true);
@@ -404,7 +405,7 @@ void TstSessionWidgets::keyboardDockFollowsWindow()
     ReferenceWindow second;
     second.setGeometry(50, 40, 200, 100);
     second.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QVERIFY(QTest::qWaitForWindowExposed(&second, ZavTest::hangBoundMs()));
     connect(&second, &ReferenceWindow::signalFrameGeometryChanged, &alpha, &DockKeyboard::slotOnReferenceRectChanged);
     alpha.hide();
     alpha.setProperty("Visible", true);
@@ -489,7 +490,7 @@ void TstSessionWidgets::dockedKeyboardFitsASmallScreen()
     window.resize(760, 300);
     window.move(0, 0);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     QVERIFY(screen.contains(window.frameGeometry()));
     window.layout()->activate();
     const QSize opened = window.size();
@@ -703,7 +704,7 @@ void TstSessionWidgets::menuDockPages()
     QPointer<QToolBar> gone = bar;
     dock.clearMenus();
     QVERIFY(!dock.hasMenus());
-    QTRY_VERIFY(gone.isNull());
+    ZAV_TRY_VERIFY(gone.isNull());
 }
 
 void TstSessionWidgets::menuDockOrientation()
@@ -724,9 +725,9 @@ void TstSessionWidgets::menuDockOrientation()
     // "Visible" follows the dock.
     window.show();
     dock->show();
-    QTRY_VERIFY(dock->property("Visible").toBool());
+    ZAV_TRY_VERIFY(dock->property("Visible").toBool());
     dock->hide();
-    QTRY_VERIFY(!dock->property("Visible").toBool());
+    ZAV_TRY_VERIFY(!dock->property("Visible").toBool());
 }
 
 void TstSessionWidgets::menuDockShowsMenuViewWithoutTree()
@@ -802,16 +803,16 @@ void TstSessionWidgets::directLineShortcutTogglesFocus()
     window.addToolBar(bar);
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
     // From the direct line itself: the focus stays there and nothing is remembered.
     bar->getDirectLine()->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar->getDirectLine()));
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
@@ -850,7 +851,7 @@ void TstSessionWidgets::enterAndCompleter()
     window.setCentralWidget(new QLineEdit());
     window.show();
     QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     QSignalSpy entered(bar->getEnterAction(), &QAction::triggered);
 
     ZAVCompleterLineEdit *line = bar->getDirectLine();
@@ -868,7 +869,7 @@ void TstSessionWidgets::enterAndCompleter()
     menu.appendRow(item);
     bar->setCompleterModel(&menu);
     QVERIFY(!line->completer());
-    QTRY_VERIFY(line->completer());
+    ZAV_TRY_VERIFY(line->completer());
     ZAVCompleter *completer = line->completer();
     completer->setCompletionPrefix(QStringLiteral("Goods"));
     QCOMPARE(completer->completionCount(), 1);
@@ -880,7 +881,7 @@ void TstSessionWidgets::enterAndCompleter()
     completer->setCompletionPrefix(QString());
     line->clear();
     QTest::keyClicks(line, QStringLiteral("receipt"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QCOMPARE(completer->completionModel()->rowCount(), 1);
     completer->popup()->hide();
 
@@ -941,7 +942,7 @@ void TstSessionWidgets::takeAndClearActions()
     QVERIFY(bar.actions().contains(f3) && bar.actions().contains(bar.getEnterAction()));
     QPointer<QAction> gone = f3;
     bar.clearDisplayActions();
-    QTRY_VERIFY(gone.isNull());
+    ZAV_TRY_VERIFY(gone.isNull());
     QCOMPARE(bar.actions().size(), 3);
     delete save;
 }

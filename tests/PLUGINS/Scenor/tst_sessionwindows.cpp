@@ -77,6 +77,7 @@
 #include <sys/stat.h>
 #include <QCompleter>
 #include <QVBoxLayout>
+#include "testsupport.h"
 
 using ZavHostSim::ScreenAnswer;
 using ZavHostSim::ScreenHost;
@@ -321,8 +322,8 @@ void tst_SessionWindows::cleanup()
     mInstances.clear();
     if (mPlugin->getUsageTimer())
         mPlugin->getUsageTimer()->stop();
-    QTRY_VERIFY(mPlugin->getInstances().isEmpty());
-    QTRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false));
+    ZAV_TRY_VERIFY(mPlugin->getInstances().isEmpty());
+    ZAV_TRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false));
     // The demo host's answers end with an "Exit" telegram; the other tests' host hangs up.
     mHost.screenHost()->setExitBeforeClose(false);
 }
@@ -337,7 +338,7 @@ ZAVGUIInstance *tst_SessionWindows::startInstance(const QString &startType, cons
                                  {QStringLiteral("Password"), QStringLiteral("Geheim1")}}));
     mInstances.append(instance);
     instance->startInstance();
-    [&]() { QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000); }();
+    [&]() { ZAV_TRY_VERIFY(instance->getWidgetStack().size() == 1); }();
     return instance;
 }
 
@@ -363,7 +364,7 @@ void tst_SessionWindows::dynamicPanelsOfASuperUser()
                        "<SubDisplay Name=\"D\" dds=\"DYN1\" fmt=\"F\" user=\"USER\"><Label Name=\"L1\" T=\"x\"/>"
                        "<DynDisplay folder=\"DEVICE\"><SubDisplay Name=\"D\"><DynamicPanel Name=\"DP1\" "
                        "insertBefore=\"L1\" includeObject=\"L1\"/></SubDisplay></DynDisplay></SubDisplay>"));
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
     auto *panel = session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1"));
     DynamicDisplay *dynamic = session->getDynamicDisplay();
@@ -385,10 +386,10 @@ void tst_SessionWindows::dynamicPanelsOfASuperUser()
     DynamicDisplay::setQuestionRunner([](QMessageBox &box) { box.button(QMessageBox::Yes)->click(); });
     instance->removeDynDSP();
     DynamicDisplay::setQuestionRunner(nullptr);
-    QTRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().controlType == QLatin1String("DynDisplay"));
+    ZAV_TRY_VERIFY(!mHost.telegrams().isEmpty() && mHost.telegrams().last().controlType == QLatin1String("DynDisplay"));
     QCOMPARE(mHost.telegrams().last().attributes.value(QStringLiteral("action")), QStringLiteral("DELETE"));
     QCOMPARE(mHost.telegrams().last().attributes.value(QStringLiteral("folder")), QStringLiteral("DEVICE"));
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && !session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(QStringLiteral("DP1")));
     QVERIFY(dynamic->getDocument().isNull());
 }
@@ -400,13 +401,13 @@ void tst_SessionWindows::startActionAddsAChartPanelToTheFocusedTable()
     push(instance, ScreenHost::document("<SubDisplay Name=\"D\" dds=\"DYN2\" fmt=\"F\" user=\"USER\">"
                                         "<Table Name=\"T\" rows=\"1\" cols=\"2\" header=\"1\"><H C=\"1\" T=\"A\"/>"
                                         "<H C=\"2\" T=\"B\"/></Table></SubDisplay>"));
-    QTRY_VERIFY(session->getCurrentDisplay() && session->getCurrentDisplay()->findChild<ZAVTableView *>(QStringLiteral("T")));
+    ZAV_TRY_VERIFY(session->getCurrentDisplay() && session->getCurrentDisplay()->findChild<ZAVTableView *>(QStringLiteral("T")));
     auto *table = session->getCurrentDisplay()->findChild<ZAVTableView *>(QStringLiteral("T"));
     QWidget *window = table->window();
     window->show();
     QApplication::setActiveWindow(window);
     table->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
     DynamicDisplay *dynamic = session->getDynamicDisplay();
     QTemporaryDir templates;
     QFile file(templates.filePath(QStringLiteral("templateDynDSP.xml")));
@@ -443,7 +444,7 @@ void tst_SessionWindows::startActionAddsAChartPanelToTheFocusedTable()
     const QDomElement panel = panels.at(0).toElement();
     QCOMPARE(panel.attribute(QStringLiteral("includeObject")), QStringLiteral("T"));
     // The refresh laid it over the display: the panel takes the table in.
-    QTRY_VERIFY(session->getCurrentDisplay()
+    ZAV_TRY_VERIFY(session->getCurrentDisplay()
                 && session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(panel.attribute(QStringLiteral("Name"))));
     auto *shown = session->getCurrentDisplay()->findChild<ZAVDynamicPanel *>(panel.attribute(QStringLiteral("Name")));
     QVERIFY(shown->findChild<ZAVTableView *>(QStringLiteral("T")));
@@ -736,7 +737,7 @@ void tst_SessionWindows::statusBarLabels()
     QVERIFY(target);
     QCOMPARE(target->text(), text);
     QCOMPARE(bar->findChild<ZAVLabel *>(QStringLiteral("SessionLabel"))->text(), instance->getSessionID());
-    QTRY_VERIFY(!before);
+    ZAV_TRY_VERIFY(!before);
 }
 
 void tst_SessionWindows::displaysOwnStatusBar()
@@ -819,7 +820,7 @@ void tst_SessionWindows::statusBarKeepsItsWidthWithTheMarks()
     QVERIFY(!bar->findChild<ZAVLabel *>(QStringLiteral("SuperUserLabel"))->isVisibleTo(bar));
     // Shown as the window shows it, so that its layout holds the fields shown.
     bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QVERIFY(QTest::qWaitForWindowExposed(bar, ZavTest::hangBoundMs()));
     const int before = bar->minimumSizeHint().width();
     bar->hide();
     instance->getSession()->getObjectSettings()->getGlobalParams()->insert(QStringLiteral("IsSuperUser"), true);
@@ -827,7 +828,7 @@ void tst_SessionWindows::statusBarKeepsItsWidthWithTheMarks()
     bar = instance->getWidgetStack().first()->getStatusBar();
     QVERIFY(bar->findChild<ZAVLabel *>(QStringLiteral("SuperUserLabel"))->isVisibleTo(bar));
     bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar));
+    QVERIFY(QTest::qWaitForWindowExposed(bar, ZavTest::hangBoundMs()));
     QCOMPARE(bar->minimumSizeHint().width(), before);
     // The log button reads "..." in the least width.
     auto *button = bar->findChild<QPushButton *>(QStringLiteral("logButton"));
@@ -855,7 +856,7 @@ void tst_SessionWindows::objectsOfADisplaySendReturnDataOnce()
                                 .replace("/>", "><Button Name=\"Go\" T=\"Go\" fmt=\"FMT\"/></SubDisplay>");
     ZAVGUIInstance *instance = startInstance(QStringLiteral("KRT"), form);
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     int returnData = 0;
     mHost.setTelegramResponder([&returnData, form](const ZavHostSim::SessionTelegram &telegram) {
         // The button's request: a function call (type code CA) or return data.
@@ -870,15 +871,15 @@ void tst_SessionWindows::objectsOfADisplaySendReturnDataOnce()
         auto *button = instance->getWidgetStack().first()->getWidget()->findChild<QPushButton *>(QStringLiteral("Go"));
         QVERIFY(button);
         button->click();
-        QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+        ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     };
     click();
-    QTRY_COMPARE(returnData, 1);
+    ZAV_TRY_COMPARE(returnData, 1);
     // The tool bar is rebuilt for the same display: its objects are not wired twice.
     session->slotUpdateToolBar();
     session->slotUpdateToolBar();
     click();
-    QTRY_COMPARE(returnData, 2);
+    ZAV_TRY_COMPARE(returnData, 2);
     QTest::qWait(50);
     QCOMPARE(returnData, 2);
 }
@@ -906,7 +907,7 @@ void tst_SessionWindows::functionKeysInTheNavigationBar()
     QCOMPARE(window->getButtonAreas().first().data(), static_cast<QToolBar *>(own));
     QVERIFY(!keyNames(navigation).contains(QStringLiteral("F7")));
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     int requests = 0;
     mHost.setTelegramResponder([&requests, form](const ZavHostSim::SessionTelegram &telegram) {
         if (telegram.controlType == QLatin1String("FunctionCall")
@@ -917,9 +918,9 @@ void tst_SessionWindows::functionKeysInTheNavigationBar()
         return SessionReply::silent();
     });
     own->findChild<ZAVAction *>(QStringLiteral("F7"))->trigger();
-    QTRY_COMPARE(requests, 1);
+    ZAV_TRY_COMPARE(requests, 1);
     // The next display brings its own keys; the bar shows them in the same order again.
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QCOMPARE(keyNames(navigation), QStringList({"F3", "F12", "F5", "F1"}));
 }
 
@@ -981,7 +982,7 @@ void tst_SessionWindows::popUpAfterTheWindow()
         withBody(QStringLiteral("LGDSP100"), QStringLiteral("FMT"),
                  QStringLiteral("<Popup Name=\"P\" title=\"Note\" T=\"Stock is low\" type=\"2\"/>")));
     QMessageBox *box = nullptr;
-    QTRY_VERIFY((box = qobject_cast<QMessageBox *>(
+    ZAV_TRY_VERIFY((box = qobject_cast<QMessageBox *>(
                      [] {
                          for (QWidget *widget : QApplication::topLevelWidgets()) {
                              if (widget->objectName() == QLatin1String("PopUpMessageBox") && widget->isVisible())
@@ -1005,7 +1006,7 @@ void tst_SessionWindows::closingAWindowTypeDisplaySendsItsCancelKey()
                             QStringLiteral(" window=\"1\"")));
     QCOMPARE(instance->getWidgetStack().size(), 2);
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     int calls = 0;
     mHost.setTelegramResponder([&calls](const ZavHostSim::SessionTelegram &telegram) {
         if (telegram.controlType == QLatin1String("FunctionCall")
@@ -1014,7 +1015,7 @@ void tst_SessionWindows::closingAWindowTypeDisplaySendsItsCancelKey()
         return SessionReply::silent();
     });
     QVERIFY(!instance->closeWidgetStorage(instance->getWidgetStack().last(), GUIInstanceInterface::CloseFlags()));
-    QTRY_COMPARE(calls, 1);
+    ZAV_TRY_COMPARE(calls, 1);
     QCOMPARE(instance->getWidgetStack().size(), 2);
 }
 
@@ -1071,7 +1072,7 @@ void tst_SessionWindows::closingAWindow()
     WidgetStorage *window = nullptr;
     if (established) {
         instance = startInstance();
-        QTRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
+        ZAV_TRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
         mHost.setTelegramResponder([](const ZavHostSim::SessionTelegram &) { return SessionReply::silent(); });
         window = instance->getWidgetStack().first();
     } else {
@@ -1082,7 +1083,7 @@ void tst_SessionWindows::closingAWindow()
                                      {QStringLiteral("Password"), QStringLiteral("Geheim1")}}));
         mInstances.append(instance);
         instance->startInstance();
-        QTRY_COMPARE(mHost.loginCount(), 1);
+        ZAV_TRY_COMPARE(mHost.loginCount(), 1);
         loose = std::make_unique<WidgetStorage>();
         window = loose.get();
     }
@@ -1109,7 +1110,7 @@ void tst_SessionWindows::closingAWindow()
         return false;
     };
     if (exitRequested)
-        QTRY_VERIFY(exitSent());
+        ZAV_TRY_VERIFY(exitSent());
     else
         QVERIFY(!exitSent());
     QCOMPARE(instance->getWidgetStack().size(), established ? 1 : 0);
@@ -1129,7 +1130,7 @@ void tst_SessionWindows::fatalErrorClosesTheLastWindow()
 {
     QFETCH(bool, fromJobState);
     ZAVGUIInstance *instance = startInstance();
-    QTRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!instance->getSession()->getSessionState().testFlag(COMGUISES::Transmitting));
     QVERIFY(instance->getSession()->getSessionState().testFlag(COMGUISES::Established));
     QPointer<ZAVGUIInstance> guard(instance);
     QList<WidgetStorage *> removed;
@@ -1149,7 +1150,7 @@ void tst_SessionWindows::fatalErrorClosesTheLastWindow()
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed.first(), window.data());
     // All of it without a question: nothing waited for an answer on the way.
-    QTRY_VERIFY_WITH_TIMEOUT(!window, 10000);
+    ZAV_TRY_VERIFY(!window);
 }
 
 // --- break messages -----------------------------------------------------------------------------
@@ -1177,8 +1178,8 @@ void tst_SessionWindows::breakMessagesAreCollected()
     mHost.sendToSessions(breakMessage(QStringLiteral("one"), QStringLiteral("boss")));
     mHost.sendToSessions(breakMessage(QStringLiteral("two"), QStringLiteral("boss")));
     mHost.sendToSessions(breakMessage(QStringLiteral("three"), QStringLiteral("boss")));
-    QTRY_COMPARE(instance->getPendingBreakMessages().size() + seen.size() * 3, 3);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 10000);
+    ZAV_TRY_COMPARE(instance->getPendingBreakMessages().size() + seen.size() * 3, 3);
+    ZAV_TRY_COMPARE(seen.size(), 1);
     // The burst waits half a second; the timer is a coarse one, which Qt may fire 5 % early.
     QVERIFY2(clock.elapsed() >= 475, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(seen.first(), QStringList({"one", "two", "three"}));
@@ -1224,7 +1225,7 @@ void tst_SessionWindows::breakMessageWhileTheDialogIsOpen()
     });
     connect(dialog, &QDialog::finished, this, [&loops]() { Q_UNUSED(loops) });
     mHost.sendToSessions(breakMessage(QStringLiteral("first"), QStringLiteral("boss")));
-    QTRY_COMPARE_WITH_TIMEOUT(entriesAtEnd, 8, 15000);
+    ZAV_TRY_COMPARE(entriesAtEnd, 8);
     QCOMPARE(loops, 1);
     QVERIFY(scrolledToEnd);
     QCOMPARE(dialog->getEntries().last()->getMessage(), QStringLiteral("more 6"));
@@ -1239,9 +1240,8 @@ void tst_SessionWindows::breakMessageTextIsPlain()
             modal->close();
     });
     mHost.sendToSessions(breakMessage(QStringLiteral("<b>bold</b> <img src=\"x\">"), QStringLiteral("eve")));
-    QTRY_VERIFY_WITH_TIMEOUT(ZAVGUIInstance::breakMessageDialog(false)
-                                 && !ZAVGUIInstance::breakMessageDialog(false)->getEntries().isEmpty(),
-                             10000);
+    ZAV_TRY_VERIFY(ZAVGUIInstance::breakMessageDialog(false)
+                       && !ZAVGUIInstance::breakMessageDialog(false)->getEntries().isEmpty());
     BreakMessageDialogEntry *entry = ZAVGUIInstance::breakMessageDialog(false)->getEntries().first();
     QCOMPARE(entry->form().labelMessage->textFormat(), Qt::PlainText);
     QCOMPARE(entry->form().labelMessage->text(), QStringLiteral("<b>bold</b> <img src=\"x\">"));
@@ -1269,7 +1269,7 @@ void tst_SessionWindows::breakMessageHandsTheKeyboardBack()
     window.resize(300, 200);
     window.show();
     window.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    ZAV_TRY_COMPARE(QApplication::activeWindow(), &window);
     QWidget modal;
     modal.setObjectName(QStringLiteral("ModalWindow"));
     modal.setWindowModality(Qt::ApplicationModal);
@@ -1294,10 +1294,10 @@ void tst_SessionWindows::breakMessageHandsTheKeyboardBack()
     } else {
         mHost.sendToSessions(breakMessage(QStringLiteral("dock 2"), QStringLiteral("boss")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
-    QTRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false)->isVisible());
+    ZAV_TRY_VERIFY(closed);
+    ZAV_TRY_VERIFY(!ZAVGUIInstance::breakMessageDialog(false)->isVisible());
     QWidget *const expected = modalMeanwhile ? &modal : &window;
-    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    ZAV_TRY_COMPARE(QApplication::activeWindow(), expected);
     // Settled: nothing takes it away afterwards.
     QTest::qWait(100);
     QCOMPARE(QApplication::activeWindow(), expected);
@@ -1378,12 +1378,12 @@ void tst_SessionWindows::clipboardPerWidgetType()
     line.selectAll();
     QPushButton button(&window);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     QWidget *target = widget == QLatin1String("label") ? static_cast<QWidget *>(&label)
                       : widget == QLatin1String("line") ? static_cast<QWidget *>(&line)
                                                          : static_cast<QWidget *>(&button);
     target->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), target);
     if (widget == QLatin1String("line"))
         line.setCursorPosition(line.text().size());
     if (action != QLatin1String("editPasteAction"))
@@ -1522,7 +1522,7 @@ void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
     mInstance->setValue(QStringLiteral("Help/HelpPath"), QStringLiteral("/srv/help; rm -rf /tmp/x"));
     mInstance->setValue(QStringLiteral("Help/BrowserPath"), script);
     instance->startHelp(instance->getWidgetStack().first());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    ZAV_TRY_VERIFY(QFile::exists(record));
     mInstance->remove(QStringLiteral("Help"));
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1532,7 +1532,7 @@ void tst_SessionWindows::externalHelpBrowserGetsItsArguments()
     QVERIFY(start.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(start.readAll()), QStringLiteral("0022\nhanded:none\n"));
     // The process object goes when the browser has ended.
-    QTRY_VERIFY(instance->findChildren<QProcess *>().isEmpty());
+    ZAV_TRY_VERIFY(instance->findChildren<QProcess *>().isEmpty());
 }
 
 void tst_SessionWindows::printedDisplay()
@@ -1689,7 +1689,7 @@ void tst_SessionWindows::sessionParametersOfMobileStartTypes()
     instance->changedSessionParameters(QStringLiteral("WIN7"), QStringLiteral("KRT"));
     QVERIFY(!control());
     QVERIFY(!instance->getControlDialog());
-    QTRY_VERIFY(!action);
+    ZAV_TRY_VERIFY(!action);
     instance->shutdown();
 }
 
@@ -1738,21 +1738,21 @@ void tst_SessionWindows::treeContextMenuFromItsButtonArea()
     instance->updateContextMenus(display, window);
     QVERIFY(tree->getContextMenu() && tree->getContextMenu() != first.data());
     QCOMPARE(actionNames(tree->getContextMenu()->actions()), QStringList({"OB4", "OB5", "-", "editCopyAction"}));
-    QTRY_VERIFY(!first);
+    ZAV_TRY_VERIFY(!first);
 
     // The copy entry copies the current row's text while the tree has the focus.
     tree->setCurrentIndex(tree->model()->index(0, 0));
     display->window()->show();
-    QVERIFY(QTest::qWaitForWindowActive(display->window()));
+    QVERIFY(QTest::qWaitForWindowActive(display->window(), ZavTest::hangBoundMs()));
     tree->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tree));
     QApplication::clipboard()->setText(QStringLiteral("before"));
     tree->getContextMenu()->actions().last()->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Shelf"));
 
     // An option of the menu goes to the host with the row it was put on.
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QByteArray sent;
     mHost.setTelegramResponder([&sent](const ZavHostSim::SessionTelegram &telegram) {
         if (telegram.controlType.isEmpty() && telegram.payload.contains("DataIn"))
@@ -1761,7 +1761,7 @@ void tst_SessionWindows::treeContextMenuFromItsButtonArea()
     });
     tree->setCurrentIndex(tree->model()->index(0, 0));
     tree->getContextMenu()->actions().first()->trigger();
-    QTRY_VERIFY(!sent.isEmpty());
+    ZAV_TRY_VERIFY(!sent.isEmpty());
     const QByteArray compact = sent.simplified().replace("> <", "><");
     QVERIFY2(compact.contains("<TRF><Record R=\"1\"><OPT>4</OPT></Record></TRF>"), sent.constData());
 }
@@ -1780,7 +1780,7 @@ void tst_SessionWindows::menuTreeInTheDockSendsItsMenuRequest()
     QVERIFY(tree);
     QVERIFY(tree->isMenu());
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QStringList menuNumbers;
     mHost.setTelegramResponder([&menuNumbers](const ZavHostSim::SessionTelegram &telegram) {
         if (telegram.controlType == QLatin1String("MenuRequest"))
@@ -1791,7 +1791,7 @@ void tst_SessionWindows::menuTreeInTheDockSendsItsMenuRequest()
     const QModelIndex parent = tree->model()->index(0, 0);
     emit tree->doubleClicked(parent);
     emit tree->doubleClicked(tree->model()->index(1, 0, parent));
-    QTRY_COMPARE(menuNumbers, QStringList({"1240"}));
+    ZAV_TRY_COMPARE(menuNumbers, QStringList({"1240"}));
 }
 
 // --- the demonstration host ---------------------------------------------------------------------
@@ -1818,7 +1818,7 @@ void tst_SessionWindows::demoHostRound()
         return list;
     };
     auto idle = [session]() { return !session->getSessionState().testFlag(COMGUISES::Transmitting); };
-    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP975MAINMENU"}), 10000);
+    ZAV_TRY_COMPARE(names(), QStringList({"LGDSP975MAINMENU"}));
     QCOMPARE(instance->getWidgetStack().first()->getWidget()->windowTitle(), QStringLiteral("Main menu"));
     // The display's menu goes into the menu dock and feeds the direct-input line's completer.
     DockMenu *dock = instance->getMenuDock();
@@ -1833,19 +1833,19 @@ void tst_SessionWindows::demoHostRound()
     QVERIFY(completer && completer->model());
     QCOMPARE(completer->model()->rowCount(), menuView->getMenuModel()->rowCount());
     QCOMPARE(completer->model()->rowCount(), 6);
-    QTRY_VERIFY(idle());
+    ZAV_TRY_VERIFY(idle());
     // A menu choice goes to the host as a menu request with its number.
     auto *choice = menuView->findChild<ZAVAction *>(QStringLiteral("1"));
     QVERIFY(choice);
     choice->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
+    ZAV_TRY_COMPARE(names(), QStringList({"LGDSP100RECEIPT"}));
     bool menuRequest = false;
     for (const auto &telegram : mHost.telegrams())
         menuRequest = menuRequest
             || (telegram.controlType == QLatin1String("MenuRequest")
                 && telegram.attributes.value(QStringLiteral("mnu")).trimmed() == QLatin1String("1"));
     QVERIFY(menuRequest);
-    QTRY_VERIFY(idle());
+    ZAV_TRY_VERIFY(idle());
     int breakDialogs = 0;
     onNextModal([&breakDialogs](QWidget *modal) {
         if (auto *dialog = qobject_cast<BreakMessageDialog *>(modal)) {
@@ -1854,11 +1854,11 @@ void tst_SessionWindows::demoHostRound()
         }
     });
     session->sendReturnData();
-    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT", "LGDSP100CONFIRM"}), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(breakDialogs, 1, 10000);
-    QTRY_VERIFY(idle());
+    ZAV_TRY_COMPARE(names(), QStringList({"LGDSP100RECEIPT", "LGDSP100CONFIRM"}));
+    ZAV_TRY_COMPARE(breakDialogs, 1);
+    ZAV_TRY_VERIFY(idle());
     session->sendReturnData();
-    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"LGDSP100RECEIPT"}), 10000);
+    ZAV_TRY_COMPARE(names(), QStringList({"LGDSP100RECEIPT"}));
     mHost.screenHost()->setResponder([](const ScreenRequest &) {
         return ScreenAnswer::control(QStringLiteral("Error"), QStringLiteral("unknown"));
     });
@@ -1916,19 +1916,19 @@ void tst_SessionWindows::demoHostRounds()
     const QStringList menu{QStringLiteral("LGDSP975MAINMENU")};
     const QStringList form{QStringLiteral("LGDSP100RECEIPT")};
     const QStringList window{QStringLiteral("LGDSP100RECEIPT"), QStringLiteral("LGDSP100CONFIRM")};
-    QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+    ZAV_TRY_COMPARE(names(), menu);
     int breakDialogs = 0;
     for (int round = 1; round <= rounds; ++round) {
         const QByteArray where = QByteArray("round ") + QByteArray::number(round);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        ZAV_TRY_VERIFY(idle());
         QVERIFY2(paintsSomething(top()), where.constData());
         auto *menuView = instance->getMenuDock()->findChild<ZAVMenuView *>();
         QVERIFY2(menuView, where.constData());
         auto *choice = menuView->findChild<ZAVAction *>(QStringLiteral("1"));
         QVERIFY2(choice, where.constData());
         choice->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(names(), form, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        ZAV_TRY_COMPARE(names(), form);
+        ZAV_TRY_VERIFY(idle());
         QVERIFY2(paintsSomething(top()), where.constData());
 
         onNextModal([&breakDialogs](QWidget *modal) {
@@ -1938,20 +1938,20 @@ void tst_SessionWindows::demoHostRounds()
             }
         });
         session->sendReturnData();
-        QTRY_COMPARE_WITH_TIMEOUT(names(), window, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(breakDialogs, round, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        ZAV_TRY_COMPARE(names(), window);
+        ZAV_TRY_COMPARE(breakDialogs, round);
+        ZAV_TRY_VERIFY(idle());
         QVERIFY2(paintsSomething(top()), where.constData());
 
         session->sendReturnData();
-        QTRY_COMPARE_WITH_TIMEOUT(names(), form, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        ZAV_TRY_COMPARE(names(), form);
+        ZAV_TRY_VERIFY(idle());
         QVERIFY2(paintsSomething(top()), where.constData());
 
         auto *back = top()->findChild<ZAVAction *>(QStringLiteral("F3"));
         QVERIFY2(back, where.constData());
         back->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+        ZAV_TRY_COMPARE(names(), menu);
 
         // The other screens of the menu, each shown and painted, and F3 back to the menu.
         const QList<QPair<QString, QString>> screens{{QStringLiteral("2"), QStringLiteral("LGDSP200STOCK")},
@@ -1960,20 +1960,20 @@ void tst_SessionWindows::demoHostRounds()
                                                      {QStringLiteral("5"), QStringLiteral("LGDSP500DESCR")}};
         for (const auto &screen : screens) {
             const QByteArray here = where + ", menu entry " + screen.first.toLatin1();
-            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+            ZAV_TRY_VERIFY(idle());
             auto *entry = instance->getMenuDock()->findChild<ZAVMenuView *>()->findChild<ZAVAction *>(screen.first);
             QVERIFY2(entry, here.constData());
             entry->trigger();
-            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{screen.second}, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+            ZAV_TRY_COMPARE(names(), QStringList{screen.second});
+            ZAV_TRY_VERIFY(idle());
             QVERIFY2(paintsSomething(top()), here.constData());
             auto *f3 = top()->findChild<ZAVAction *>(QStringLiteral("F3"));
             QVERIFY2(f3, here.constData());
             f3->trigger();
-            QTRY_COMPARE_WITH_TIMEOUT(names(), menu, 10000);
+            ZAV_TRY_COMPARE(names(), menu);
         }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+    ZAV_TRY_VERIFY(idle());
     QVERIFY(paintsSomething(top()));
     QCOMPARE(session->getSessionState().testFlag(COMGUISES::Established), true);
     mHost.screenHost()->setResponder([](const ScreenRequest &) {
@@ -2112,8 +2112,8 @@ void tst_SessionWindows::breakDialogReadAllAndGarbage()
     QCOMPARE(dialog.getGarbageCount(), 3);
     QVERIFY(dialog.getGarbageTimer()->isActive());
     QVERIFY(dialog.getGarbageTimer()->isSingleShot());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.getEntries().size(), 0, 10000);
-    QTRY_VERIFY(!entries.at(0) && !entries.at(1) && !entries.at(2) && !separator);
+    ZAV_TRY_COMPARE(dialog.getEntries().size(), 0);
+    ZAV_TRY_VERIFY(!entries.at(0) && !entries.at(1) && !entries.at(2) && !separator);
     QVERIFY(!dialog.getGarbageTimer()->isActive());
     BreakMessageDialog::setGarbageTimes(300000, 1000);
 }
@@ -2130,7 +2130,7 @@ void tst_SessionWindows::breakDialogUnreadAgainStays()
     kept->form().pushButtonMarkStatus->click();
     QVERIFY(kept->isUnread());
     QCOMPARE(dialog.getGarbageCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.getEntries().size(), 1, 10000);
+    ZAV_TRY_COMPARE(dialog.getEntries().size(), 1);
     QCOMPARE(dialog.getEntries().first(), kept);
     // Unread again, read-all reaches it once more.
     dialog.form().pushButtonReadAll->click();

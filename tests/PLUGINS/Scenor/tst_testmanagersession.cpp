@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include "testsupport.h"
 
 using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
@@ -180,7 +181,7 @@ void tst_TestManagerSession::cleanup()
     mInstances.clear();
     if (mPlugin->getUsageTimer())
         mPlugin->getUsageTimer()->stop();
-    QTRY_VERIFY(mPlugin->getInstances().isEmpty());
+    ZAV_TRY_VERIFY(mPlugin->getInstances().isEmpty());
     mHost.clear();
     // Answers set by one test do not reach the next.
     mHost.setLoginAnswers({});
@@ -199,7 +200,7 @@ void tst_TestManagerSession::finish(ZAVGUIInstance *instance)
     QPointer<ZAVGUIInstance> guard(instance);
     instance->shutdown();
     // The host's exit answer ends it; a loaded machine may take a while.
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_TestManagerSession::instanceWithAndWithoutTestMode_data()
@@ -221,7 +222,7 @@ void tst_TestManagerSession::instanceWithAndWithoutTestMode()
     QCOMPARE(!manager.isNull(), withManager);
     QCOMPARE(instance->getSession()->getTestManager(), manager.data());
     instance->startInstance();
-    QTRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
     const QHash<QObject *, QRegExp> filters = instance->getSession()->getObjectParser()->getEventFilterList();
     int managers = 0;
     for (QObject *filter : filters.keys())
@@ -248,9 +249,9 @@ void tst_TestManagerSession::instanceWithAndWithoutTestMode()
     emit manager->signalManualCheckAbort();
     QVERIFY(instance->getSession()->getKillTimer()->isActive());
     QPointer<ZAVGUIInstance> guard(instance);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 15000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     // The manager goes with its instance.
-    QTRY_VERIFY(manager.isNull());
+    ZAV_TRY_VERIFY(manager.isNull());
 }
 
 void tst_TestManagerSession::scriptStartTypeAndReportAtShutdown()
@@ -275,13 +276,13 @@ void tst_TestManagerSession::scriptStartTypeAndReportAtShutdown()
     const QString sessionFile = manager->sessionFilePath();
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
-    QTRY_COMPARE(mHost.loginCount(), 1);
+    ZAV_TRY_COMPARE(mHost.loginCount(), 1);
     // The script's start type is the session's.
     QCOMPARE(QString::fromLatin1(mHost.logins().first().record.mid(25, 3)), QStringLiteral("MFS"));
     // Its one record sends nothing: the first display ends the script and its report, and the
     // session the script came with ends too.
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_COMPARE(ipc.count(), 1);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(ipc.count(), 1);
     QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + report + QStringLiteral("_OK.html"));
     QVERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
@@ -324,9 +325,9 @@ void tst_TestManagerSession::recordingFollowsTheSession()
     TestManager *manager = instance->getTestManager();
     QVERIFY(manager);
     instance->startInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    ZAV_TRY_VERIFY(instance->getWidgetStack().size() == 1);
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     WidgetStorage *main = instance->getWidgetStack().first();
 
     // The manager's tool bar sits in the main window, once; at the menu it may start.
@@ -356,7 +357,7 @@ void tst_TestManagerSession::recordingFollowsTheSession()
     QSignalSpy shown(session, &COMGUISES::changeWidget);
     mHost.sendToSessions(screen(QStringLiteral("LGDSP100"), QLatin1String(kForm)));
     QVERIFY(shown.wait(10000));
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QWidget *form = main->getWidget();
     QVERIFY(form);
     QCOMPARE(manager->getCurrentDisplay(), form);
@@ -387,7 +388,7 @@ void tst_TestManagerSession::recordingFollowsTheSession()
     const int before = mHost.telegrams().size();
     ok->click();
     QVERIFY(shown.wait(10000));
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
 
     // The host got the password; the record did not. The next record has begun.
     QByteArray sent;
@@ -410,7 +411,7 @@ void tst_TestManagerSession::recordingFollowsTheSession()
 
     // The host's pop-up is noted in the new record and still shown to the tester.
     QMessageBox *box = nullptr;
-    QTRY_VERIFY((box = visibleMessageBox()));
+    ZAV_TRY_VERIFY((box = visibleMessageBox()));
     box->close();
     const QDomElement second = manager->getRecordRoot().firstChildElement(QStringLiteral("UserInput_000002"));
     QCOMPARE(second.firstChildElement(QStringLiteral("PopUp")).text(), QStringLiteral("Stock is low"));
@@ -428,7 +429,7 @@ void tst_TestManagerSession::recordingFollowsTheSession()
     QCOMPARE(manager->getCurrentInputNumber(), 3);
 
     // Back at the menu the stop is offered; the tool bar is still the main window's only.
-    QTRY_VERIFY(manager->isAtMenu());
+    ZAV_TRY_VERIFY(manager->isAtMenu());
     QVERIFY(manager->testStopRecording());
     QString value;
     QVERIFY(TestManager::readTestScriptValue(script, QStringLiteral("UserInput_000001/DataIn/FMT/ART"), &value));
@@ -438,11 +439,11 @@ void tst_TestManagerSession::recordingFollowsTheSession()
     QVERIFY(!written.readAll().contains("S3CRET"));
 
     // A window-type display gets no tool bar of its own.
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     shown.clear();
     mHost.sendToSessions(screen(QStringLiteral("LGDSP102"), QString(), QStringLiteral(" window=\"1\"")));
     QVERIFY(shown.wait(10000));
-    QTRY_COMPARE(instance->getWidgetStack().size(), 2);
+    ZAV_TRY_COMPARE(instance->getWidgetStack().size(), 2);
     QVERIFY(!hasToolBar(instance->getWidgetStack().last(), bar));
     QVERIFY(hasToolBar(main, bar));
     finish(instance);
@@ -491,10 +492,10 @@ void tst_TestManagerSession::refusedLoginEndsATestRun()
     QSignalSpy ipc(instance, &GUIInstanceInterface::receivedIPCAction);
     instance->startInstance();
     QPointer<ZAVGUIInstance> guard(instance);
-    QTRY_COMPARE_WITH_TIMEOUT(codeAtTheEnd, int(TestManager::ResultSessionError), 10000);
+    ZAV_TRY_COMPARE(codeAtTheEnd, int(TestManager::ResultSessionError));
     QCOMPARE(mHost.loginCount(), 1);
     // The ended session shuts its instance down, which closes the report.
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 10000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(ipc.count(), 1);
     const QString report = ipc.first().first().toString().mid(13);
     QVERIFY2(report.endsWith(QLatin1String("_FAILED.html")), qPrintable(report));
@@ -563,12 +564,12 @@ void tst_TestManagerSession::reportHeaderFromTheFirstDisplay()
     QVERIFY(manager);
     const QString report = manager->getReportFileName();
     instance->startInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    ZAV_TRY_VERIFY(instance->getWidgetStack().size() == 1);
     QCOMPARE(manager->getReportHeaderValues(),
              (QStringList{"HOSTA", "USER", "ENU", "01|Demo", "100|Lager", instance->getSessionID(),
                           mPlugin->getPluginName(), mPlugin->getPluginVersion()}));
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     QSignalSpy shown(session, &COMGUISES::changeWidget);
     // The same display again (the script's one record waits for an hour before it sends).
     mHost.sendToSessions(screen(QStringLiteral("LGDSP835"), QString(), QStringLiteral(" host=\"HOSTB\"")));
@@ -675,7 +676,7 @@ void tst_TestManagerSession::replayAgainstTheHost()
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
     // Menu, form, note, menu: the script ends there, and so does the session it came with.
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    ZAV_TRY_COMPARE(ipc.count(), 1);
     const QString ending = exitCode == 0 ? QStringLiteral("_OK.html") : QStringLiteral("_FAILED.html");
     QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + report + ending);
     QCOMPARE(exitSeen, exitCode);
@@ -694,7 +695,7 @@ void tst_TestManagerSession::replayAgainstTheHost()
     }
     QVERIFY(form);
     QCOMPARE(call, exitCode == 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     TestManagerInternal::setDialogRunner({});
 }
 
@@ -718,11 +719,11 @@ void tst_TestManagerSession::stepByStepReplayWithReturnAndEscape()
     const QString report = manager->getReportFileName();
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
-    QTRY_VERIFY_WITH_TIMEOUT(instance->getWidgetStack().size() == 1, 10000);
+    ZAV_TRY_VERIFY(instance->getWidgetStack().size() == 1);
     COMGUISES *session = instance->getSession();
-    QTRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
+    ZAV_TRY_VERIFY(!session->getSessionState().testFlag(COMGUISES::Transmitting));
     // The menu request waits for the tester.
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     QCOMPARE(manager->getNextActionObject()->objectName(), QStringLiteral("enterAction"));
     QVERIFY(!manager->isTriggerPending());
     QWidget *menu = instance->getWidgetStack().first()->getWidget();
@@ -733,7 +734,7 @@ void tst_TestManagerSession::stepByStepReplayWithReturnAndEscape()
     QVERIFY(manager->eventFilter(menu, &enter));
     QVERIFY(shown.wait(10000));
     // The form: its OK button is prepared and waits.
-    QTRY_VERIFY(manager->getNextActionObject()
+    ZAV_TRY_VERIFY(manager->getNextActionObject()
                 && manager->getNextActionObject()->objectName() == QLatin1String("OK"));
     QCOMPARE(manager->getCurrentInputNumber(), 2);
     QWidget *form = instance->getWidgetStack().first()->getWidget();
@@ -745,7 +746,7 @@ void tst_TestManagerSession::stepByStepReplayWithReturnAndEscape()
     QCOMPARE(manager->getState(), TestManager::IdleState);
     QVERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
     QVERIFY(field->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 void tst_TestManagerSession::sequenceHandsTheClipboardOn()
@@ -769,7 +770,7 @@ void tst_TestManagerSession::sequenceHandsTheClipboardOn()
     QSignalSpy next(instance, &GUIInstanceInterface::createNewSession);
     instance->startInstance();
     // The first script keeps the article the host showed and asks for a session for the second.
-    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, 30000);
+    ZAV_TRY_COMPARE(next.count(), 1);
     QHash<QString, QVariant> parameters = next.first().first().toHash();
     QCOMPARE(parameters.value(QStringLiteral("TestXML")).toString(), second);
     QCOMPARE(parameters.value(QStringLiteral("Testmodus")).toInt(), 1);
@@ -786,7 +787,7 @@ void tst_TestManagerSession::sequenceHandsTheClipboardOn()
     QCOMPARE(manager->getClipboard().value(QStringLiteral("ORDER")), QStringLiteral("4711"));
     QSignalSpy ipc(following, &GUIInstanceInterface::receivedIPCAction);
     following->startInstance();
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    ZAV_TRY_COMPARE(ipc.count(), 1);
     QVERIFY(ipc.first().first().toString().endsWith(QStringLiteral("_OK.html")));
     QByteArray sent;
     for (const SessionTelegram &telegram : mHost.telegrams().mid(before)) {

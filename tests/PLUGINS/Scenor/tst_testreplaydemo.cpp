@@ -46,6 +46,7 @@
 #include <QtTest>
 
 #include <functional>
+#include "testsupport.h"
 
 using ZavHostSim::DemoHost;
 using ZavHostSim::SessionHost;
@@ -295,7 +296,7 @@ void tst_TestReplayDemo::cleanup()
             instance->getSession()->slotTerminateSession();
     }
     mInstances.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(mPlugin->getInstances().isEmpty(), 20000);
+    ZAV_TRY_VERIFY(mPlugin->getInstances().isEmpty());
     mHost.clear();
 }
 
@@ -566,7 +567,7 @@ void tst_TestReplayDemo::replayTheRecording()
             [&testExit, session] { testExit = testExit || session->getTestExit(); });
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    ZAV_TRY_COMPARE(ipc.count(), 1);
     const QString ending = exitCode == 0 ? QStringLiteral("_OK.html") : QStringLiteral("_FAILED.html");
     QCOMPARE(ipc.first().first().toString(), QStringLiteral("WRITE=STDOUT=") + report + ending);
     QCOMPARE(exitSeen, exitCode);
@@ -588,7 +589,7 @@ void tst_TestReplayDemo::replayTheRecording()
     for (const SessionTelegram &telegram : mHost.telegrams().mid(before))
         article = article || (telegram.payload.contains("DataIn") && telegram.payload.contains("<ART>4711</ART>"));
     QVERIFY(article);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QVERIFY(testExit);
 }
 
@@ -608,7 +609,7 @@ void tst_TestReplayDemo::stepByStepWithReturnAndEscape()
     QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP975MAINMENU")));
     QVERIFY(waitForActiveWindow(instance));
     // The menu request is prepared and waits for the tester: nothing is armed, nothing sent.
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     QCOMPARE(manager->getNextActionObject()->objectName(), QStringLiteral("enterAction"));
     QVERIFY(!manager->isTriggerPending());
     QVERIFY(!returnData(before).contains(QStringLiteral("MenuRequest:1")));
@@ -617,7 +618,7 @@ void tst_TestReplayDemo::stepByStepWithReturnAndEscape()
     QVERIFY(waitForActiveWindow(instance));
     QVERIFY(returnData(before).contains(QStringLiteral("MenuRequest:1")));
     // The form: filled from the record and waiting; its fields are closed to the tester.
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     QCOMPARE(manager->getCurrentInputNumber(), 2);
     auto *article = display(instance)->findChild<ZAVLineEdit *>(QStringLiteral("Article"));
     QVERIFY(article);
@@ -625,10 +626,10 @@ void tst_TestReplayDemo::stepByStepWithReturnAndEscape()
     QVERIFY(!article->isEnabled());
     // Escape ends the replay with its report, and the session with it.
     key(instance, Qt::Key_Escape);
-    QTRY_VERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
+    ZAV_TRY_VERIFY(QFile::exists(report + QStringLiteral("_OK.html")));
     QVERIFY(!manager || manager->getState() != TestManager::StepMode);
     QVERIFY(!returnData(before).contains(QStringLiteral("DataIn")));
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 // Two scripts recorded in one session: the first keeps the article the host shows in the test
@@ -685,7 +686,7 @@ void tst_TestReplayDemo::sequenceHandsTheHostsValueOn()
     QVERIFY(first);
     QSignalSpy next(first, &GUIInstanceInterface::createNewSession);
     first->startInstance();
-    QTRY_COMPARE_WITH_TIMEOUT(next.count(), 1, 30000);
+    ZAV_TRY_COMPARE(next.count(), 1);
     Parameters parameters = next.first().first().toHash();
     QCOMPARE(parameters.value(QStringLiteral("TestXML")).toString(), give);
 
@@ -696,7 +697,7 @@ void tst_TestReplayDemo::sequenceHandsTheHostsValueOn()
     QVERIFY(second);
     QSignalSpy ipc(second, &GUIInstanceInterface::receivedIPCAction);
     second->startInstance();
-    QTRY_COMPARE_WITH_TIMEOUT(ipc.count(), 1, 30000);
+    ZAV_TRY_COMPARE(ipc.count(), 1);
     QVERIFY2(ipc.first().first().toString().endsWith(QStringLiteral("_OK.html")), qPrintable(ipc.first().first().toString()));
     QByteArray sent;
     for (const SessionTelegram &telegram : mHost.telegrams().mid(before)) {
@@ -749,13 +750,13 @@ void tst_TestReplayDemo::startExecutionFromTheToolBar()
     key(instance, Qt::Key_Return);
     QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP100RECEIPT")));
     QVERIFY(returnData(before).contains(QStringLiteral("MenuRequest:1")));
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     auto *article = display(instance)->findChild<ZAVLineEdit *>(QStringLiteral("Article"));
     QVERIFY(article);
     QCOMPARE(article->text(), QStringLiteral("4711"));
     QVERIFY(waitForActiveWindow(instance));
     key(instance, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 // Inside a step-by-step replay the tester starts a recording at the form: the form is released
@@ -775,11 +776,11 @@ void tst_TestReplayDemo::recordingInsideAStepByStepReplay()
     instance->startInstance();
     QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP975MAINMENU")));
     QVERIFY(waitForActiveWindow(instance));
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     key(instance, Qt::Key_Return);
     QVERIFY(waitForDisplay(instance, QStringLiteral("LGDSP100RECEIPT")));
     QVERIFY(waitForActiveWindow(instance));
-    QTRY_VERIFY(manager->getNextActionObject());
+    ZAV_TRY_VERIFY(manager->getNextActionObject());
     QCOMPARE(manager->getCurrentInputNumber(), 2);
     auto *article = display(instance)->findChild<ZAVLineEdit *>(QStringLiteral("Article"));
     QVERIFY(article);
@@ -833,7 +834,7 @@ void tst_TestReplayDemo::recordingInsideAStepByStepReplay()
     QVERIFY(sent);
     QVERIFY(waitForActiveWindow(instance));
     key(instance, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard || guard->getState() == ZAVInstanceInterface::Finished, 20000);
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
 }
 
 QTEST_MAIN(tst_TestReplayDemo)

@@ -9,6 +9,7 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ void TstUserProfile::dropFreesProfiles()
     QPointer<TableProfile> a = profile.getTableProfile(QStringLiteral("U"), QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("SA"), QStringLiteral("A"));
     QPointer<TableProfile> other = profile.getTableProfile(QStringLiteral("U"), QStringLiteral("E"), QStringLiteral("C"), QStringLiteral("SA"), QStringLiteral("A"));
     profile.dropTableProfiles(QStringLiteral("U"), QStringLiteral("D"), QStringLiteral("C"));
-    QTRY_VERIFY(a.isNull());
+    ZAV_TRY_VERIFY(a.isNull());
     QVERIFY(!other.isNull());
     TableProfile *fresh = profile.getTableProfile(QStringLiteral("U"), QStringLiteral("D"), QStringLiteral("C"), QStringLiteral("SA"), QStringLiteral("A"));
     QVERIFY(fresh);

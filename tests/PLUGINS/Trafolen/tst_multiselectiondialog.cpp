@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;
@@ -338,7 +339,7 @@ void tst_MultiSelectionDialog::deletedRoutesAreForgotten()
     QVERIFY(routeRows(QStringLiteral("D"), QStringLiteral("A")).isEmpty());
     // The table follows once the event loop has run.
     auto *routes = mDialog->findChild<QTableWidget *>(QStringLiteral("tableRoutes"));
-    QTRY_COMPARE(routes->rowCount(), 1);
+    ZAV_TRY_COMPARE(routes->rowCount(), 1);
     mStore->setManagementDialog(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 
@@ -209,15 +210,15 @@ void tst_SheetView::networkCentred()
     auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) <= 2 && std::abs(a.y() - b.y()) <= 2; };
     mView->resize(450, 420);
     mView->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mView.get()));
-    QTRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown, (%3, %4) the middle")
+    QVERIFY(QTest::qWaitForWindowExposed(mView.get(), ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown, (%3, %4) the middle")
                                                       .arg(shown().x()).arg(shown().y()).arg(middle.x()).arg(middle.y())));
     mView->resize(700, 500);
-    QTRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown after a resize, (%3, %4) the middle")
+    ZAV_TRY_VERIFY2(near(shown(), middle), qPrintable(QStringLiteral("(%1, %2) shown after a resize, (%3, %4) the middle")
                                                       .arg(shown().x()).arg(shown().y()).arg(middle.x()).arg(middle.y())));
     // Scrolled by the user: the place stays.
     mView->resize(400, 400);
-    QTRY_VERIFY(near(shown(), middle));
+    ZAV_TRY_VERIFY(near(shown(), middle));
     QVERIFY(mView->horizontalScrollBar()->maximum() > mView->horizontalScrollBar()->minimum());
     mView->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     QVERIFY(!near(shown(), middle));

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 
@@ -424,7 +425,7 @@ void tst_TLSGraphics::waypointMenus()
     if (choice == QLatin1String("PGM2833")) {
         // Deleting runs only after the handler returned.
         QVERIFY(mDialog->calls().isEmpty());
-        QTRY_COMPARE(mDialog->calls(), calls);
+        ZAV_TRY_COMPARE(mDialog->calls(), calls);
     } else {
         QCOMPARE(mDialog->calls(), calls);
     }
@@ -463,7 +464,7 @@ void tst_TLSGraphics::routeMenu()
     mChoice = QStringLiteral("delete");
     mouse(scene, QEvent::GraphicsSceneMousePress, Qt::RightButton, QPointF(50, 0));
     QCOMPARE(mDialog->calls(), QStringList{"editRoute"});
-    QTRY_COMPARE(mDialog->calls(), (QStringList{"editRoute", "delRoute"}));
+    ZAV_TRY_COMPARE(mDialog->calls(), (QStringList{"editRoute", "delRoute"}));
     mouse(scene, QEvent::GraphicsSceneMouseRelease, Qt::RightButton, QPointF(50, 0));
     scene.removeItem(r);
 }

@@ -40,6 +40,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;
@@ -359,7 +360,7 @@ void tst_TLSPlugin::wrongThenRightPassword()
     QVERIFY(TLSDataStore::instance()->companies().isEmpty());
     QVERIFY(!mSession->widgetStorage());
     // With its window gone the session has ended: the loader may end the process.
-    QTRY_COMPARE(states.size(), 1);
+    ZAV_TRY_COMPARE(states.size(), 1);
     QCOMPARE(states.first().first().value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
 
     const QString log = logText();
@@ -630,7 +631,7 @@ void tst_TLSPlugin::endDuringTheMatrixBuild()
     QVERIFY(store->companies().isEmpty());
     QVERIFY(!store->isCalculating());
     QCOMPARE(routeMatrixRequests(), 0);
-    QTRY_COMPARE(states.size(), 1);
+    ZAV_TRY_COMPARE(states.size(), 1);
     QCOMPARE(states.first().first().value<ZAVInstanceInterface::State>(), ZAVInstanceInterface::Finished);
 }
 
@@ -662,7 +663,7 @@ void tst_TLSPlugin::endStopsTheRelaxation()
     QCOMPARE(rows, rowsAtTheEnd);
     QCOMPARE(routeMatrixRequests(), 0);
     QVERIFY(store->companies().isEmpty());
-    QTRY_COMPARE(states.size(), 1);
+    ZAV_TRY_COMPARE(states.size(), 1);
 }
 
 // The application is told to exit (the loader's end) while the window waits for the first of

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 
@@ -231,16 +232,16 @@ void tst_TLSVerwDlg::colouringRepaintsTable()
     PaintCounter counter;
     dialog.table->viewport()->installEventFilter(&counter);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY(counter.paints > 0);
     QCoreApplication::processEvents();
     counter.paints = 0;
     dialog.clearTableColours();
-    QTRY_VERIFY(counter.paints > 0);
+    ZAV_TRY_VERIFY(counter.paints > 0);
     QCoreApplication::processEvents();
     counter.paints = 0;
     dialog.markItems(QStringLiteral("b"), dialog.table);
-    QTRY_VERIFY(counter.paints > 0);
+    ZAV_TRY_VERIFY(counter.paints > 0);
 }
 
 void tst_TLSVerwDlg::coloursLeaveNestedDialogs()

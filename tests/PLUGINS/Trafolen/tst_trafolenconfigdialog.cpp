@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 
@@ -233,12 +234,12 @@ void tst_TrafolenConfigDialog::languageChange()
     MarkTranslator translator;
     QCoreApplication::installTranslator(&translator);
     // The change reaches the widgets as a posted event.
-    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("<PGM2987>"));
+    ZAV_TRY_COMPARE(tabs->tabText(0), QStringLiteral("<PGM2987>"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("<PGM2817>"));
     QCOMPARE(child<QCheckBox>("checkBoxUseDirectRoute")->text(), QStringLiteral("<PGM3639>"));
     QCOMPARE(tabs->widget(1)->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("<PGM3049:>"));
     QCoreApplication::removeTranslator(&translator);
-    QTRY_COMPARE(child<QCheckBox>("checkBoxTriangular")->text(), QStringLiteral("PGM2824"));
+    ZAV_TRY_COMPARE(child<QCheckBox>("checkBoxTriangular")->text(), QStringLiteral("PGM2824"));
 }
 
 QTEST_MAIN(tst_TrafolenConfigDialog)

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 using ZavHostSim::TransportHost;
@@ -312,11 +313,11 @@ void tst_TrafolenMainWindow::languageChange()
     mMenus.first()->setTitle(QStringLiteral("changed by hand"));
     PrefixTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    QTRY_COMPARE(mMenus.first()->title(), QStringLiteral("T:PGM2808"));
+    ZAV_TRY_COMPARE(mMenus.first()->title(), QStringLiteral("T:PGM2808"));
     QCOMPARE(action("PGM2817", "PGM2822")->text(), QStringLiteral("T:PGM2822"));
     QCOMPARE(mMenus.last()->title(), QStringLiteral("T:PGM2816"));
     QCoreApplication::removeTranslator(&translator);
-    QTRY_COMPARE(mMenus.first()->title(), QStringLiteral("PGM2808"));
+    ZAV_TRY_COMPARE(mMenus.first()->title(), QStringLiteral("PGM2808"));
 }
 
 void tst_TrafolenMainWindow::backgroundImage()
@@ -587,7 +588,7 @@ void tst_TrafolenMainWindow::networkDrawnBehindTheClosingBox()
     layout->addWidget(mWindow);
     mFrame->resize(640, 480);
     mFrame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get(), ZavTest::hangBoundMs()));
     // The closing box runs as the user meets it; a timer finds it open, takes the picture of the
     // drawing and presses OK.
     QImage beforeBox;
@@ -611,7 +612,7 @@ void tst_TrafolenMainWindow::networkDrawnBehindTheClosingBox()
     QVERIFY(!whileOpen.isNull());
     // After OK, with every event through, the window shows its drawing.
     QCoreApplication::processEvents();
-    QTRY_VERIFY(!mFrame->windowHandle()->isExposed() || QTest::qWaitForWindowExposed(mFrame.get()));
+    ZAV_TRY_VERIFY(!mFrame->windowHandle()->isExposed() || QTest::qWaitForWindowExposed(mFrame.get(), ZavTest::hangBoundMs()));
     mFrame->repaint();
     const QImage after = drawingOnScreen();
     const QColor blank = after.pixelColor(0, 0);
@@ -627,7 +628,7 @@ void tst_TrafolenMainWindow::networkDrawnBehindTheClosingBox()
 void tst_TrafolenMainWindow::exitClosesTheHostWindow()
 {
     mFrame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get(), ZavTest::hangBoundMs()));
     QSignalSpy quitting(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
     mWindow->exit();
     QVERIFY(!mFrame->isVisible());

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace TrafolenTest;
 
@@ -340,9 +341,9 @@ void tst_TransportMeanDialogs::returnDoesWhatOkDoes()
     }
     QTableWidget *table = dialog.table();
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, ZavTest::hangBoundMs()));
     dialog.activateWindow();
-    QTRY_VERIFY(table->hasFocus());
+    ZAV_TRY_VERIFY(table->hasFocus());
     for (const QString &step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("down")) {
             QTest::keyClick(table, Qt::Key_Down);

@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <cups/cups.h>
+#include "testsupport.h"
 
 class tst_ControlDialog : public QObject
 {
@@ -221,7 +222,7 @@ void tst_ControlDialog::kinds()
     } else {
         window.updateText();
     }
-    QTRY_COMPARE(window.windowTitle(), title);
+    ZAV_TRY_COMPARE(window.windowTitle(), title);
     QCOMPARE(window.form().labelInfo->text(), info);
     endThread(thread.get());
 }
@@ -231,7 +232,7 @@ void tst_ControlDialog::closeMinimises()
     auto thread = makeThread(0, false);
     ControlDialog window(QStringLiteral("A"), thread.get());
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     QVERIFY(!window.close());
     QVERIFY(window.isMinimized());
     QVERIFY(window.isVisible());
@@ -347,23 +348,23 @@ void tst_ControlDialog::windowShrinksBackWhenTheErrorGoes()
     ControlDialog window(QStringLiteral("A"), nullptr);
     const ControlDialogForm &f = window.form();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.updateState(ThreadPrtJobList::Printing);
     const QSize before = window.size();
     QStringList lines;
     for (int i = 1; i <= 12; ++i)
         lines << QStringLiteral("Line %1 of what the printer answered.").arg(i);
     window.updateState(ThreadPrtJobList::Printing, lines.join(QLatin1Char('\n')));
-    QTRY_VERIFY(window.height() > before.height());
-    QTRY_VERIFY(f.labelInfo->height() >= f.labelInfo->heightForWidth(f.labelInfo->width()));
+    ZAV_TRY_VERIFY(window.height() > before.height());
+    ZAV_TRY_VERIFY(f.labelInfo->height() >= f.labelInfo->heightForWidth(f.labelInfo->width()));
     window.updateState(ThreadPrtJobList::Printing);
-    QTRY_COMPARE(window.size(), before);
+    ZAV_TRY_COMPARE(window.size(), before);
 
     window.updateState(ThreadPrtJobList::Printing, lines.join(QLatin1Char('\n')));
-    QTRY_VERIFY(window.height() > before.height());
+    ZAV_TRY_VERIFY(window.height() > before.height());
     const QSize usersSize(window.width() + 40, window.height() + 30);
     window.resize(usersSize);
-    QTRY_COMPARE(window.size(), usersSize);
+    ZAV_TRY_COMPARE(window.size(), usersSize);
     window.updateState(ThreadPrtJobList::Printing);
     QCoreApplication::processEvents();
     QCOMPARE(window.size(), usersSize);
@@ -402,7 +403,7 @@ void tst_ControlDialog::infoReadableAtTheLeastSize()
     connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
     const ControlDialogForm &f = window.form();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     PrtJob job(true);
     job.setOutq("OQ");
     job.setLayout("DELIVERY-NOTE");
@@ -417,7 +418,7 @@ void tst_ControlDialog::infoReadableAtTheLeastSize()
     QVERIFY(!document.isEmpty());
     job.setState(PrtJob::Finished);
     list->setCurrentPrtJobStatus(job);
-    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document.toHtmlEscaped()),
+    ZAV_TRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document.toHtmlEscaped()),
                  qPrintable(f.labelInfo->text()));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("Printed documents go to: ") + folder.toHtmlEscaped()));
 
@@ -425,7 +426,7 @@ void tst_ControlDialog::infoReadableAtTheLeastSize()
     QVERIFY2(least.width() <= 800 && least.height() <= 600, qPrintable(QStringLiteral("%1 x %2").arg(least.width()).arg(least.height())));
     const QSize wanted = size.isValid() ? size.expandedTo(least) : least;
     window.resize(wanted);
-    QTRY_COMPARE(window.size(), wanted);
+    ZAV_TRY_COMPARE(window.size(), wanted);
 
     // The label holds its whole text (nothing cut at its bottom or its right); where it is larger
     // than what the window shows of it, a scroll area around it reaches each of its parts.
@@ -477,7 +478,7 @@ void tst_ControlDialog::infoReadableAtTheLeastSize()
         return true;
     };
     QString why;
-    QTRY_VERIFY2(readable(&why), qPrintable(why));
+    ZAV_TRY_VERIFY2(readable(&why), qPrintable(why));
     endThread(list.get());
 }
 
@@ -494,7 +495,7 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
     connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
     const ControlDialogForm &f = window.form();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     auto statusFits = [&f]() {
         return f.statusbar->fontMetrics().horizontalAdvance(f.statusbar->currentMessage()) < f.statusbar->width();
     };
@@ -534,36 +535,36 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
     list->setCurrentPrtJobStatus(printed);
     const QString error = QStringLiteral("No printer is set up on this computer: LABELPRINTER");
     const QString failed = QStringLiteral(" - The last print job failed");
-    QTRY_VERIFY2(f.labelInfo->text().contains(error), qPrintable(f.labelInfo->text()));
+    ZAV_TRY_VERIFY2(f.labelInfo->text().contains(error), qPrintable(f.labelInfo->text()));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("LABEL-OUTQ1-ID1")));
     QVERIFY(f.labelInfo->text().contains(summary));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("PGM2745: ")));
     QCOMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
     QVERIFY(f.statusbar->toolTip().contains(error));
     QVERIFY2(statusFits(), qPrintable(f.statusbar->currentMessage()));
-    QTRY_VERIFY2(infoWhole(), qPrintable(QStringLiteral("label %1 x %2, needs %3; window %4 x %5")
+    ZAV_TRY_VERIFY2(infoWhole(), qPrintable(QStringLiteral("label %1 x %2, needs %3; window %4 x %5")
                                              .arg(f.labelInfo->width()).arg(f.labelInfo->height())
                                              .arg(f.labelInfo->heightForWidth(f.labelInfo->width()))
                                              .arg(window.width()).arg(window.height())));
     // The print run is over: ready, but not green, and the error stays.
     list->mainRoutine();
     QCOMPARE(list->getCurrentState(), ThreadPrtJobList::Running);
-    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616") + failed);
+    ZAV_TRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616") + failed);
     QVERIFY(f.labelInfo->text().contains(error));
     QVERIFY(statusFits());
-    QTRY_VERIFY(infoWhole());
+    ZAV_TRY_VERIFY(infoWhole());
     QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
              GetDuravo()->createPixmap(QStringLiteral("status_yellow.png"), QString()).toImage());
     // The next job comes: still shown while it runs...
     list->prepareIncomingPrtJob(job(2));
-    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
+    ZAV_TRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM3038") + failed);
     QVERIFY(f.labelInfo->text().contains(error));
     // ...until it succeeds.
     PrtJob stored = job(2);
     stored.setState(PrtJob::Finished);
     list->setCurrentPrtJobStatus(stored);
     list->mainRoutine();
-    QTRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
+    ZAV_TRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
     QVERIFY(f.statusbar->toolTip().isEmpty());
     // The failure is no longer the last job's, but stays among the run's failed jobs.
     QVERIFY(!f.labelInfo->text().contains(QStringLiteral("The last print job failed")));
@@ -583,7 +584,7 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
     connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
     const ControlDialogForm &f = window.form();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     QTemporaryDir handover;
     QVERIFY(handover.isValid());
     auto job = [](qint64 id, const QString &folder) {
@@ -613,7 +614,7 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
     QVERIFY(second.writeCopyToOutput().isEmpty());
     end(second);
     const QString refused = QStringLiteral("the folder lies in the system folder /usr");
-    QTRY_VERIFY2(f.labelInfo->text().contains(refused), qPrintable(f.labelInfo->text()));
+    ZAV_TRY_VERIFY2(f.labelInfo->text().contains(refused), qPrintable(f.labelInfo->text()));
     QVERIFY2(f.labelInfo->text().contains(noPrinter), qPrintable(f.labelInfo->text()));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID1</span>")));
     QVERIFY(f.labelInfo->text().contains(QStringLiteral("INV-OQ-ID2</span>")));
@@ -625,7 +626,7 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
     const QString document = third.writeCopyToOutput();
     QCOMPARE(document, handover.filePath(QStringLiteral("INV-OQ-ID3.pdf")));
     end(third);
-    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document), qPrintable(f.labelInfo->text()));
+    ZAV_TRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Last document: ") + document), qPrintable(f.labelInfo->text()));
     QVERIFY(f.labelInfo->text().contains(noPrinter));
     QVERIFY(f.labelInfo->text().contains(refused));
     QCOMPARE(list->getLastDocument(), document);
@@ -641,7 +642,7 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
         end(failed);
     }
     const int total = 2 + more;
-    QTRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: %1").arg(total)),
+    ZAV_TRY_VERIFY2(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: %1").arg(total)),
                  qPrintable(f.labelInfo->text()));
     QCOMPARE(list->getFailedJobCount(), total);
     const QStringList recent = list->getRecentJobErrors();

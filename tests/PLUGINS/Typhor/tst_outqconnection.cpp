@@ -318,7 +318,7 @@ void tst_OutqConnection::loginPerKind()
     QFETCH(QByteArray, outq);
     QFETCH(QByteArray, login);
     openConnection(kind, name, outq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     const QList<Telegram> sent = logins();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().header, Codec::header("KRTPRT", "PRTMNG", "V01R01M01", "PRTOUTQ"));
@@ -377,7 +377,7 @@ void tst_OutqConnection::logonAnswers()
     mAnswer = answer;
     const int logged = logText().size();
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_VERIFY(mOwner->changes >= 1);
+    ZAV_TRY_VERIFY(mOwner->changes >= 1);
     QCOMPARE(mConnection->getConState(), state);
     QCOMPARE(mConnection->getServerFeatures(), features);
     QCOMPARE(mConnection->isWatchdogActive(), state == OutqConnection::ConConnected && (features & 2));
@@ -388,7 +388,7 @@ void tst_OutqConnection::logonAnswers()
         QCOMPARE(logText().mid(logged).count(QStringLiteral("NOTICE |Receiving new incoming connection")), 1);
     } else {
         // A refused output queue tries again after the reconnect pause.
-        QTRY_VERIFY(logins().size() >= 2);
+        ZAV_TRY_VERIFY(logins().size() >= 2);
     }
     const QString since = logText().mid(logged);
     QVERIFY(!since.contains(QLatin1String("mailpw")));
@@ -408,16 +408,16 @@ void tst_OutqConnection::refusedFirstLogon()
     mStatus = "0";
     openConnection(kind);
     QSignalSpy telegrams(mConnection.data(), &OutqConnection::signSendErrorTelegram);
-    QTRY_VERIFY(mOwner->changes >= 1);
+    ZAV_TRY_VERIFY(mOwner->changes >= 1);
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
     if (isGui()) {
         // The user chooses another name; the connection does not retry by itself.
-        QTRY_COMPARE(telegrams.count(), 1);
+        ZAV_TRY_COMPARE(telegrams.count(), 1);
         QVERIFY(telegrams.at(0).at(0).toByteArray().contains("<LOGINSTATUS><STATUS>0"));
         QVERIFY(!mConnection->isReconnectPending());
     } else {
         QCOMPARE(telegrams.count(), 0);
-        QTRY_VERIFY(logins().size() >= 2);
+        ZAV_TRY_VERIFY(logins().size() >= 2);
     }
 }
 
@@ -425,7 +425,7 @@ void tst_OutqConnection::outqGivesUpAfterTenFailures()
 {
     mStatus = "0";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE_WITH_TIMEOUT(mConnection->getConState(), int(OutqConnection::ConRemoved), 20000);
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConRemoved));
     QCOMPARE(logins().size(), 10);
     QVERIFY(!mConnection->isReconnectPending());
 }
@@ -437,12 +437,12 @@ void tst_OutqConnection::unansweredLogin()
     OutqConnection::setTimings(t);
     mAnswerLogin = false;
     openConnection(OutqConnection::PrintSessionOutq);
-    QTRY_COMPARE(logins().size(), 1);
+    ZAV_TRY_COMPARE(logins().size(), 1);
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConConnecting));
     // A close during the logon waits; the unanswered logon ends it.
     mConnection->closeConnection();
     QVERIFY(mConnection->getMultiServer());
-    QTRY_VERIFY(!mConnection->getMultiServer());
+    ZAV_TRY_VERIFY(!mConnection->getMultiServer());
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
 }
 
@@ -466,15 +466,15 @@ void tst_OutqConnection::socketLoss()
     QFETCH(int, logins);
     mStatus = "1";
     openConnection(kind);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     mHost->closeConnections();
     if (state == OutqConnection::ConRemoved) {
-        QTRY_COMPARE(mConnection->getConState(), state);
+        ZAV_TRY_COMPARE(mConnection->getConState(), state);
         QCOMPARE(this->logins().size(), 1);
         return;
     }
-    QTRY_COMPARE(this->logins().size(), logins);
-    QTRY_COMPARE(mConnection->getConState(), state);
+    ZAV_TRY_COMPARE(this->logins().size(), logins);
+    ZAV_TRY_COMPARE(mConnection->getConState(), state);
     QCOMPARE(mHost->connectionCount(), 2);
 }
 
@@ -482,11 +482,11 @@ void tst_OutqConnection::watchdogExpiry()
 {
     mStatus = "3";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QVERIFY(mConnection->isWatchdogActive());
     // Nothing confirmed arrives: the connection is built anew.
-    QTRY_VERIFY(logins().size() >= 2);
-    QTRY_VERIFY(mHost->connectionCount() >= 2);
+    ZAV_TRY_VERIFY(logins().size() >= 2);
+    ZAV_TRY_VERIFY(mHost->connectionCount() >= 2);
     QVERIFY(logText().contains(QStringLiteral("Warning: Timeout on connection to KRT for Outq Q1 detected.")));
 }
 
@@ -494,7 +494,7 @@ void tst_OutqConnection::closeInStates()
 {
     mStatus = "1";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     mConnection->closeConnection();
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConDisconnected));
     QVERIFY(!mConnection->getMultiServer());
@@ -507,7 +507,7 @@ void tst_OutqConnection::closeInStates()
     mStatus = "0";
     delete mConnection.data();
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
     mConnection->closeConnection();
     QVERIFY(!mConnection->getMultiServer());
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConNotConnected));
@@ -516,10 +516,10 @@ void tst_OutqConnection::closeInStates()
     mAnswerLogin = false;
     delete mConnection.data();
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnecting));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnecting));
     QPointer<COMMultiServer> channel = mConnection->getMultiServer();
     delete mConnection.data();
-    QTRY_VERIFY(!channel);
+    ZAV_TRY_VERIFY(!channel);
 }
 
 void tst_OutqConnection::keepAlives_data()
@@ -536,13 +536,13 @@ void tst_OutqConnection::keepAlives()
     QFETCH(int, confirmed);
     mStatus = status;
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     mHost->pushKeepAlive();
     // A job behind it marks the point by which the keep-alive was handled.
     push(jobDocument());
-    QTRY_VERIFY(mEvents.contains(QStringLiteral("finished")));
+    ZAV_TRY_VERIFY(mEvents.contains(QStringLiteral("finished")));
     QCOMPARE(mEvents.count(QStringLiteral("confirm")), confirmed + confirmed);
-    QTRY_COMPARE(confirmations(), confirmed * 2);
+    ZAV_TRY_COMPARE(confirmations(), confirmed * 2);
 }
 
 // A keep-alive that the channel delivered just before the connection closed (the print manager
@@ -551,7 +551,7 @@ void tst_OutqConnection::keepAliveAfterTheCloseIsNotConfirmed()
 {
     mStatus = QByteArray("3");
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     mConnection->closeConnection();
     QCOMPARE(mConnection->getConState(), int(OutqConnection::ConDisconnected));
     mEvents.clear();
@@ -566,10 +566,10 @@ void tst_OutqConnection::keepAlivesAtAnInterval()
     OutqConnection::setTimings(t);
     mStatus = "3";
     openConnection(OutqConnection::PrtMngOutq, QStringLiteral("MGR"), QByteArray("KAQ"));
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     // Confirmed keep-alives keep the watchdog from expiring.
     mHost->setKeepAliveInterval(100);
-    QTRY_VERIFY_WITH_TIMEOUT(confirmations() >= 30, 20000);
+    ZAV_TRY_VERIFY(confirmations() >= 30);
     mHost->setKeepAliveInterval(0);
     QCOMPARE(logins().size(), 1);
     QCOMPARE(mHost->connectionCount(), 1);
@@ -598,7 +598,7 @@ void tst_OutqConnection::jobIntake()
     QFETCH(bool, zipped);
     mStatus = status;
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy finished(mConnection.data(), &OutqConnection::signFinishedPrtJob);
     push(jobDocument(), zipped);
     QVERIFY(finished.wait(10000));
@@ -617,12 +617,12 @@ void tst_OutqConnection::invalidSettingsAndNoJob()
 {
     mStatus = "3";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
     push("<NOJOB/>");
     push("<PRTJOB><SETTINGS><OUTQ>Q1</OUTQ><PRINTER>P</PRINTER><LFDN>0</LFDN></SETTINGS></PRTJOB>");
     QVERIFY(prepared.wait(10000));
-    QTRY_COMPARE(confirmations(), 2);
+    ZAV_TRY_COMPARE(confirmations(), 2);
     QCOMPARE(mEvents, (QStringList{"confirm", "prepare", "confirm"}));
     const PrtJob job = prepared.at(0).at(0).value<PrtJob>();
     QCOMPARE(job.getState(), int(PrtJob::FinishedWithError));
@@ -634,7 +634,7 @@ void tst_OutqConnection::failedData()
 {
     mStatus = "1";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy status(mConnection.data(), &OutqConnection::signChangePrtJobStatus);
     push(jobDocument(QByteArray(), "<XML>d</XML>"));
     QVERIFY(status.wait(10000));
@@ -647,7 +647,7 @@ void tst_OutqConnection::channelErrorJob()
 {
     mStatus = "1";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
     // A NUL byte in what came ends neither the dump nor the masking behind it.
     COMData error(QByteArray("<broken\0<MAILAUTHPWD>pw1</MAILAUTHPWD>\0tail", 43), false);
@@ -690,7 +690,7 @@ void tst_OutqConnection::channelErrorDataMaskedOnOneLine()
     QFETCH(QByteArray, dumped);
     mStatus = "1";
     openConnection(OutqConnection::PrtMngOutq);
-    QTRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
     QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
     const auto receivedLines = [this] {
         QStringList found;
@@ -763,7 +763,7 @@ void tst_OutqConnection::printServerSender()
     const PrtJob job = finished.at(0).at(0).value<PrtJob>();
     QCOMPARE(job.getOutq(), QByteArray("srv_q"));
     QCOMPARE(job.getJobNumber(), quint64(7));
-    QTRY_VERIFY(!c);
+    ZAV_TRY_VERIFY(!c);
 }
 
 void tst_OutqConnection::jobReachesTheJobList()
@@ -775,10 +775,10 @@ void tst_OutqConnection::jobReachesTheJobList()
     list.createOutqConnections();
     OutqConnection *session = list.getMainConnection();
     QVERIFY(session);
-    QTRY_COMPARE(session->getConState(), int(OutqConnection::ConConnected));
-    QTRY_COMPARE(list.getCurrentState(), ThreadPrtJobList::Running);
+    ZAV_TRY_COMPARE(session->getConState(), int(OutqConnection::ConConnected));
+    ZAV_TRY_COMPARE(list.getCurrentState(), ThreadPrtJobList::Running);
     push(jobDocument());
-    QTRY_VERIFY(list.getPrtJob("Q1", 0));
+    ZAV_TRY_VERIFY(list.getPrtJob("Q1", 0));
     QCOMPARE(list.getPrtJob("Q1", 0)->getState(), int(PrtJob::WaitForHandling));
     QCOMPARE(list.getPrtJob("Q1", 0)->getPrinter(), QStringLiteral("PRN"));
     QCOMPARE(list.getJobCounter(), 1);
@@ -787,7 +787,7 @@ void tst_OutqConnection::jobReachesTheJobList()
     done.addFeedbackEntry(0, QStringLiteral("Print job was successfully finished."));
     done.setState(PrtJob::Finished);
     list.setCurrentPrtJobStatus(done);
-    QTRY_COMPARE(mHost->feedback().size(), 1);
+    ZAV_TRY_COMPARE(mHost->feedback().size(), 1);
     const QByteArray feedback = mHost->feedback().first();
     QVERIFY(feedback.contains("<GLOBALSTATE>0</GLOBALSTATE>"));
     QVERIFY(feedback.contains("INV-Q1-ID5: Print job was successfully received. Output type is PDF."));
@@ -806,13 +806,13 @@ void tst_OutqConnection::printServerClientEndToEnd()
     const QByteArray doc = "<SETTINGS><PRINTER>\\\\srv\\q</PRINTER><LFDN>3</LFDN><LAYOUT>RAW</LAYOUT>"
                            "<OUTPUT>P-LANG</OUTPUT></SETTINGS>^XA^XZ";
     client.write(Codec::multiServer(doc, 7, true));
-    QTRY_VERIFY_WITH_TIMEOUT(list.getPrtJob("srv_q", 0), 10000);
+    ZAV_TRY_VERIFY(list.getPrtJob("srv_q", 0));
     const PrtJob *job = list.getPrtJob("srv_q", 0);
     QVERIFY(job->isUnauthenticated());
     QCOMPARE(job->getXmlData().data(), doc);
     QCOMPARE(job->getState(), int(PrtJob::WaitForHandling));
     // One job per sender: the connection ends itself.
-    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 10000);
+    ZAV_TRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_OutqConnection::multiServerGoesWhereNoLoopRunsAnyMore()
@@ -837,7 +837,7 @@ void tst_OutqConnection::multiServerGoesWhereNoLoopRunsAnyMore()
     {
         OutqConnection connection(deferred, &counter, nullptr);
     }
-    QTRY_VERIFY(later.isNull());
+    ZAV_TRY_VERIFY(later.isNull());
 }
 
 #ifdef OUTQ_GUI

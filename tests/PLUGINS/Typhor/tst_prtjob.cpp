@@ -568,7 +568,7 @@ void tst_PrtJob::queuedSignalCarriesJob()
     PrtJob job = makeJob("INV");
     job.getResultData().setData("bytes");
     QMetaObject::invokeMethod(&sender, [&sender, job] { emit sender.send(job); }, Qt::QueuedConnection);
-    QTRY_COMPARE(layout, QByteArray("INV"));
+    ZAV_TRY_COMPARE(layout, QByteArray("INV"));
     QCOMPARE(result, QByteArray("bytes"));
     QVERIFY(shared.sharesWith(job.getResultData()));
     thread.quit();

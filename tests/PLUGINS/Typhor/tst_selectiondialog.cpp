@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
+#include "testsupport.h"
 
 class tst_SelectionDialog : public QObject
 {
@@ -180,7 +181,7 @@ void tst_SelectionDialog::choice()
     QFETCH(QString, name);
     SelectionDialog dialog(0, kThree, QString());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, ZavTest::hangBoundMs()));
     QTableWidget *table = dialog.form().tableSelection;
     const QRect cell = table->visualItemRect(table->item(row, column));
     QSignalSpy accepted(&dialog, &QDialog::accepted);

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ void tst_SetterlyList::sendWithoutWaiting()
     receive.setJobName(QStringLiteral("untouched"));
     QVERIFY(ThreadPrtJobTrnsfrm::sendDataToProcess(channel, send, receive, 0));
     QCOMPARE(receive.getJobName(), QStringLiteral("untouched"));
-    QTRY_COMPARE(worker.commands(), 1);
+    ZAV_TRY_COMPARE(worker.commands(), 1);
 }
 
 void tst_SetterlyList::sendAndReceive_data()
@@ -355,7 +356,7 @@ void tst_SetterlyList::defectEntryNeverHandedOutAgain()
     taker->start();
     pool.testEntries();
     QCOMPARE(pool.entryCount(SetterlyEntry::Gen1), 0);
-    QTRY_VERIFY(done.load());
+    ZAV_TRY_VERIFY(done.load());
     QVERIFY(taker->wait(5000));
     QCOMPARE(taken, nullptr);
 }
@@ -391,7 +392,7 @@ void tst_SetterlyList::keepAliveTestRemovesOnlyFailingFreeEntries()
     QCOMPARE(pool.freePermits(SetterlyEntry::Gen1), 1);
     QCOMPARE(pool.freePermits(SetterlyEntry::Gen2), 0);
     QCOMPARE(killed.count(), 0);
-    QTRY_VERIFY(!quiet && !noChannel);
+    ZAV_TRY_VERIFY(!quiet && !noChannel);
     // Its taker is done with it.
     pool.giveProcess(busy);
 }
@@ -401,9 +402,9 @@ void tst_SetterlyList::keepAliveTimerFollowsEntries()
     SetterlyList pool;
     QVERIFY(!pool.isKeepAliveTimerActive());
     SetterlyEntry *entry = pool.add(nullptr, SetterlyEntry::Gen1, mNextId++);
-    QTRY_VERIFY(pool.isKeepAliveTimerActive());
+    ZAV_TRY_VERIFY(pool.isKeepAliveTimerActive());
     pool.remove(entry);
-    QTRY_VERIFY(!pool.isKeepAliveTimerActive());
+    ZAV_TRY_VERIFY(!pool.isKeepAliveTimerActive());
 }
 
 void tst_SetterlyList::endingAllWorkers()
@@ -435,7 +436,7 @@ void tst_SetterlyList::endingAllWorkers()
     QVERIFY(transformation->wait(10000));
     QCOMPARE(pool.entryCount(SetterlyEntry::Gen1), 0);
     QCOMPARE(pool.entryCount(SetterlyEntry::Gen2), 0);
-    QTRY_VERIFY(gen1a.closeSequence() > 0 && gen1b.closeSequence() > 0 && gen2.closeSequence() > 0);
+    ZAV_TRY_VERIFY(gen1a.closeSequence() > 0 && gen1b.closeSequence() > 0 && gen2.closeSequence() > 0);
     QCOMPARE(gen2.closeProbeResult(), 0);
 }
 
@@ -454,7 +455,7 @@ void tst_SetterlyList::waitersWokenByShutdown()
     }));
     taker->start();
     pool.removeAllSetterlys();
-    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+    ZAV_TRY_VERIFY(done.load());
     QVERIFY(taker->wait(5000));
     QCOMPARE(taken, nullptr);
 }
@@ -476,7 +477,7 @@ void tst_SetterlyList::poolGoingAwayWaitsForItsTakers()
         ending = flag;
     }));
     taker->start();
-    QTRY_COMPARE(pool->takersInside(), 1);
+    ZAV_TRY_COMPARE(pool->takersInside(), 1);
     delete pool;
     QVERIFY(taker->wait(10000));
     QCOMPARE(taken, nullptr);

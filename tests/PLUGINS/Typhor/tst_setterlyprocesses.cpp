@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include "testsupport.h"
 
 namespace {
 const char kKey[] = "TEST";
@@ -290,7 +291,7 @@ void tst_SetterlyProcesses::idsCommandLineAndEnvironment()
     // Closed on request: both leave the pool, no restart; the Gen1 worker, awaited, ended by itself.
     pool->removeAllSetterlys();
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 0);
-    QTRY_VERIFY(record(0).value(QStringLiteral("TOKEN_AFTER")).value(0) == QLatin1String("cleared"));
+    ZAV_TRY_VERIFY(record(0).value(QStringLiteral("TOKEN_AFTER")).value(0) == QLatin1String("cleared"));
     QCOMPARE(mList->pendingSetterlyRestarts(), 0);
 }
 
@@ -833,7 +834,7 @@ void tst_SetterlyProcesses::strangersRefused()
         stranger.write(QByteArray(4096, 'x'));
         stranger.flush();
         // The job list lives in this thread: the wait spins its event loop.
-        QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState, 60000);
+        ZAV_TRY_VERIFY(stranger.state() == QAbstractSocket::UnconnectedState);
     }
 
     // The job list goes on meanwhile: another worker starts and is initialised.
@@ -844,9 +845,8 @@ void tst_SetterlyProcesses::strangersRefused()
         QCOMPARE(stranger.state(), QAbstractSocket::ConnectedState);
 
     // The stranger gets no initialisation command and is closed.
-    QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QAbstractSocket::UnconnectedState
-                                 || (stranger.waitForDisconnected(100), stranger.state() == QAbstractSocket::UnconnectedState),
-                             20000);
+    ZAV_TRY_VERIFY(stranger.state() == QAbstractSocket::UnconnectedState
+                       || (stranger.waitForDisconnected(100), stranger.state() == QAbstractSocket::UnconnectedState));
     QCOMPARE(stranger.readAll(), QByteArray());
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen1), 2);
 }
@@ -1011,7 +1011,7 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
     // Every request has reached the job list (its calls come before the test's own, queued later).
     bool delivered = false;
     QMetaObject::invokeMethod(mList.get(), [&delivered]() { delivered = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(delivered);
+    ZAV_TRY_VERIFY(delivered);
     QVERIFY2(mostInPool <= 2, qPrintable(QStringLiteral("%1 workers or restarts at once, %2 started")
                                              .arg(mostInPool).arg(started)));
     QVERIFY2(mostAlive <= 2, qPrintable(QStringLiteral("%1 worker processes at once").arg(mostAlive)));
@@ -1035,7 +1035,7 @@ void tst_SetterlyProcesses::poolStaysWithinItsSize()
     }
     delivered = false;
     QMetaObject::invokeMethod(mList.get(), [&delivered]() { delivered = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(delivered);
+    ZAV_TRY_VERIFY(delivered);
     QVERIFY(ends.requests > 20);
     QCOMPARE(started, beforeStop);
 }
@@ -1093,8 +1093,8 @@ void tst_SetterlyProcesses::takenWorkerStaysUntilGivenBack()
     QCOMPARE(pool->heldEntries(), 1);
     // Given back, it goes.
     pool->giveProcess(entry, true);
-    QTRY_VERIFY(!held);
-    QTRY_VERIFY(!channel);
+    ZAV_TRY_VERIFY(!held);
+    ZAV_TRY_VERIFY(!channel);
     QCOMPARE(pool->heldEntries(), 0);
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
     QCOMPARE(pool->freePermits(SetterlyEntry::Gen2), 1);

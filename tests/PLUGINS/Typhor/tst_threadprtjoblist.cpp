@@ -252,7 +252,7 @@ void tst_ThreadPrtJobList::stopConfirmed()
     startThread(r);
     QMetaObject::invokeMethod(r.thread.get(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
-    QTRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Running);
+    ZAV_TRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Running);
     QElapsedTimer timer;
     timer.start();
     r.thread->setState(request, timeout);
@@ -268,7 +268,7 @@ void tst_ThreadPrtJobList::stopAlreadyReached()
     startThread(r);
     QMetaObject::invokeMethod(r.thread.get(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Stop));
-    QTRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Stop);
+    ZAV_TRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Stop);
     QElapsedTimer timer;
     timer.start();
     r.thread->setState(ThreadPrtJobList::Stop, 0);
@@ -283,7 +283,7 @@ void tst_ThreadPrtJobList::timeOutWithoutStop()
     timer.start();
     r.thread->setState(ThreadPrtJobList::Hold, 300);
     QVERIFY(timer.elapsed() >= 300);
-    QTRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Hold);
+    ZAV_TRY_COMPARE(r.thread->getCurrentState(), ThreadPrtJobList::Hold);
 }
 
 void tst_ThreadPrtJobList::secondCallerDropped()
@@ -294,7 +294,7 @@ void tst_ThreadPrtJobList::secondCallerDropped()
     std::unique_ptr<QThread> first(QThread::create([&r] { r.thread->setState(ThreadPrtJobList::Hold, 5000); }));
     first->start();
     // The first caller's request has arrived, so it is waiting now.
-    QTRY_COMPARE(seen(spy), States{ThreadPrtJobList::Hold});
+    ZAV_TRY_COMPARE(seen(spy), States{ThreadPrtJobList::Hold});
     QElapsedTimer timer;
     timer.start();
     r.thread->setState(ThreadPrtJobList::Stop, 0);
@@ -345,7 +345,7 @@ void tst_ThreadPrtJobList::promotion()
         const QStringList p = event.split(QLatin1Char(' '));
         if (p.at(0) == QLatin1String("=")) {
             const QStringList expected = p.value(1).isEmpty() ? QStringList() : p.value(1).split(QLatin1Char(','));
-            QTRY_COMPARE(recorders.taken(), expected);
+            ZAV_TRY_COMPARE(recorders.taken(), expected);
             continue;
         }
         const QByteArray outq = p.at(1).toLatin1();
@@ -601,7 +601,7 @@ void tst_ThreadPrtJobList::printManagerOpensOutqConnections()
     list.prepareIncomingPrtJob(makeJob("Q7", 1));
     outq->moveTo(OutqConnection::ConRemoved);
     QVERIFY(!list.getOutqConnection("Q7"));
-    QTRY_VERIFY(!fakes.made.at(1));
+    ZAV_TRY_VERIFY(!fakes.made.at(1));
     QVERIFY(list.getPrtJob("Q7", 1));
     list.incomingData(complete, COMData(QByteArray("JOB:Q7")));
     QCOMPARE(fakes.made.size(), 3);
@@ -610,7 +610,7 @@ void tst_ThreadPrtJobList::printManagerOpensOutqConnections()
     list.slotSetState(ThreadPrtJobList::Stop);
     QVERIFY(!list.getMainConnection());
     QVERIFY(list.getOutqConnectionNames().isEmpty());
-    QTRY_VERIFY(!fakes.made.at(0) && !fakes.made.at(2));
+    ZAV_TRY_VERIFY(!fakes.made.at(0) && !fakes.made.at(2));
 }
 
 void tst_ThreadPrtJobList::connectionStates_data()
@@ -703,7 +703,7 @@ void tst_ThreadPrtJobList::printServer()
     second.connectToHost(QHostAddress::LocalHost, quint16(port));
     QVERIFY(first.waitForConnected(10000));
     QVERIFY(second.waitForConnected(10000));
-    QTRY_COMPARE(fakes.made.size(), 2);
+    ZAV_TRY_COMPARE(fakes.made.size(), 2);
     QVERIFY(fakes.channels.at(0) && fakes.channels.at(1) && fakes.channels.at(0) != fakes.channels.at(1));
     for (const QPointer<FakeOutqConnection> &c : qAsConst(fakes.made))
         QCOMPARE(c->getConnectionType(), OutqConnection::PrtSvrConnection);

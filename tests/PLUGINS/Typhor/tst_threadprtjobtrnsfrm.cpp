@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include "testsupport.h"
 
 namespace {
 const char kKey[] = "TEST";
@@ -292,7 +293,7 @@ void tst_ThreadPrtJobTrnsfrm::transformation()
         QCOMPARE(last().getResultData().data(), result);
     // Data faults are not retried, and the worker goes back free.
     QCOMPARE(mList->getSetterlyList()->entryCount(SetterlyEntry::Gen2), 1);
-    QTRY_COMPARE(mList->getSetterlyList()->freePermits(SetterlyEntry::Gen2), 1);
+    ZAV_TRY_COMPARE(mList->getSetterlyList()->freePermits(SetterlyEntry::Gen2), 1);
     // Handling, Transforming, then the final status.
     QCOMPARE(states().mid(0, 2), (QList<int>{PrtJob::Handling, PrtJob::Transforming}));
     QCOMPARE(mCollector->creationRequests, 0);
@@ -356,10 +357,10 @@ void tst_ThreadPrtJobTrnsfrm::stopWhileWaitingForAWorker()
     startThread();
     const PrtJob job = makeJob("<a>waits for ever</a>", PrtJob::PrintDisabled, 1);
     QMetaObject::invokeMethod(mThread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, job));
-    QTRY_VERIFY(states().contains(PrtJob::Transforming));
-    QTRY_VERIFY(mCollector->creationRequests >= 1);
+    ZAV_TRY_VERIFY(states().contains(PrtJob::Transforming));
+    ZAV_TRY_VERIFY(mCollector->creationRequests >= 1);
     mList->getSetterlyList()->removeAllSetterlys();
-    QTRY_VERIFY_WITH_TIMEOUT(!mCollector->reports.isEmpty() && finalState(last().getState()), 10000);
+    ZAV_TRY_VERIFY(!mCollector->reports.isEmpty() && finalState(last().getState()));
     QCOMPARE(last().getState(), int(PrtJob::FinishedWithError));
     QCOMPARE(last().getLastError(), QStringLiteral("Error in communication to Setterly."));
 }
@@ -378,14 +379,14 @@ void tst_ThreadPrtJobTrnsfrm::workerLostDuringAJob()
     startThread();
     const PrtJob job = makeJob("<a>formatted while its worker dies</a><fake-delay ms=\"4000\"/>");
     QMetaObject::invokeMethod(mThread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, job));
-    QTRY_COMPARE(pool->heldEntries(), 1);
+    ZAV_TRY_COMPARE(pool->heldEntries(), 1);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!mCollector->reports.isEmpty() && finalState(last().getState()), 60000);
+    ZAV_TRY_VERIFY(!mCollector->reports.isEmpty() && finalState(last().getState()));
     // The next attempt went to the worker that took its place.
     QVERIFY2(last().getResultData().data().startsWith("%PDF-1.4 fake <a>formatted while its worker dies</a>"),
              last().getResultData().data().left(80).constData());
     QCOMPARE(pool->heldEntries(), 0);
-    QTRY_COMPARE(pool->freePermits(SetterlyEntry::Gen2), 1);
+    ZAV_TRY_COMPARE(pool->freePermits(SetterlyEntry::Gen2), 1);
     QCOMPARE(pool->entryCount(SetterlyEntry::Gen2), 1);
 }
 
@@ -525,7 +526,7 @@ void tst_ThreadPrtJobTrnsfrm::twoJobsQueuedWhileOneTransforms()
     const PrtJob second = makeJob("<a>second job</a>");
     const PrtJob third = makeJob("<a>third job</a>");
     QMetaObject::invokeMethod(mThread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, slow));
-    QTRY_VERIFY(states().contains(PrtJob::Transforming));
+    ZAV_TRY_VERIFY(states().contains(PrtJob::Transforming));
     QMetaObject::invokeMethod(mThread, "enqueuePrtJob", Qt::QueuedConnection, Q_ARG(PrtJob, second));
     QVERIFY(runJob(third));
     QList<quint32> finished;

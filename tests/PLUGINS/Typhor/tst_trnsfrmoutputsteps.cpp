@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 // The version texts state the build's word size.
 #if QT_POINTER_SIZE == 8
@@ -637,7 +638,7 @@ void tst_TrnsfrmOutputSteps::sendPLangEveryByte()
     job->getResultData().setData(data);
     PrintToPrinter printer;
     QVERIFY(printer.sendPLang(*job, QStringLiteral("127.0.0.1"), server.serverPort()));
-    QTRY_VERIFY(closed);
+    ZAV_TRY_VERIFY(closed);
     QCOMPARE(received.size(), data.size());
     QCOMPARE(received, data);
 }

@@ -469,7 +469,7 @@ void tst_TyphorConfigDialog::rendererOptionsByShortcut()
     };
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, ZavTest::hangBoundMs()));
     QTest::keyClick(&dialog, Qt::Key_F12, Qt::ShiftModifier);
     QCOMPARE(mDialogsSeen, QStringList{QStringLiteral("PDFRendererOptions")});
     QCOMPARE(startedWith, stored == -1 ? PDFRendererOptions::getDefaultOptions(mKit.get()) : stored);

@@ -65,7 +65,7 @@ void tst_TyphorDaemonet::printServerRunsHeadlessAndStops()
                    QStringLiteral("-InstanceConfigPath=") + dir.path(),
                    QStringLiteral("-InstanceLogPath=") + dir.filePath(QStringLiteral("log"))});
     QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 30000);
+    ZAV_TRY_VERIFY(accepts(port));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

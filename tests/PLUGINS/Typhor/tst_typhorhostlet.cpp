@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testsupport.h"
 
 // The version texts state the build's word size.
 #if QT_POINTER_SIZE == 8
@@ -52,7 +53,7 @@ void tst_TyphorHostlet::informationRun()
     process.setWorkingDirectory(work.path());
     process.start(QStringLiteral(HOSTLET_BINARY), arguments);
     QVERIFY(process.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(centre.messages().size(), 2, 20000);
+    ZAV_TRY_COMPARE(centre.messages().size(), 2);
     QCOMPARE(centre.messages().first(), QStringLiteral("CLIENTID=4711"));
     const QString info = centre.messages().at(1);
     QVERIFY2(info.startsWith(QStringLiteral("PLUGINNAME=Vovevovivaru#SEP#PLUGININTERNALNAME=Typhor#SEP#"

@@ -309,12 +309,12 @@ void tst_TyphorPlugin::startByStartType()
     QVERIFY(thread);
     QCOMPARE(int(thread->getCoreType()), coreType);
     QCOMPARE(thread->getJavaDirectory(), mJava.path());
-    QTRY_VERIFY(thread->isRunning());
+    ZAV_TRY_VERIFY(thread->isRunning());
     QCOMPARE(thread->thread(), thread.data());
     QVERIFY(mBoxes.isEmpty());
     // The thread ends by itself: the instance drops it.
     thread->quit();
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!thread);
     QVERIFY(!typhor->getPrtThread());
     delete typhor;
 }
@@ -368,9 +368,9 @@ void tst_TyphorPlugin::startWithoutStartType()
         QCOMPARE(mBoxes.size(), 1);
         QCOMPARE(typhor->getPrtThread()->getCoreType(), ThreadPrtJobList::PRTSVR);
         QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
-        QTRY_VERIFY(thread->isRunning());
+        ZAV_TRY_VERIFY(thread->isRunning());
         thread->quit();
-        QTRY_VERIFY(!thread);
+        ZAV_TRY_VERIFY(!thread);
     } else {
         QCOMPARE(mBoxes.size(), 2);
         QVERIFY(mBoxes.at(1).text.startsWith(critical));
@@ -560,7 +560,7 @@ void tst_TyphorPlugin::stopRefusedInInitialize()
     QCOMPARE(typhor->getPrtThread(), thread.data());
     QVERIFY(thread->isRunning());
     thread->quit();
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!thread);
     delete typhor.data();
 }
 
@@ -583,7 +583,7 @@ void tst_TyphorPlugin::stopWithAndWithoutWaitTime()
     QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
     QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
-    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    ZAV_TRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
     QSignalSpy threadStates(thread.data(), &ThreadPrtJobList::signState);
     QSignalSpy states(typhor.data(), &ZAVInstanceInterface::changedState);
     QElapsedTimer timer;
@@ -602,8 +602,8 @@ void tst_TyphorPlugin::stopWithAndWithoutWaitTime()
     else
         QCOMPARE(seen, (QList<ThreadPrtJobList::State>{ThreadPrtJobList::WaitAndStop, ThreadPrtJobList::Stop}));
     // The instance and its thread go away.
-    QTRY_VERIFY(!typhor);
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!typhor);
+    ZAV_TRY_VERIFY(!thread);
 }
 
 void tst_TyphorPlugin::selectionAccepted()
@@ -616,13 +616,13 @@ void tst_TyphorPlugin::selectionAccepted()
     QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
     QSignalSpy info(typhor, &Typhor::updatePluginInformation);
     emit thread->signSendErrorTelegram(QByteArray("refused"));
-    QTRY_COMPARE(info.count(), 1);
+    ZAV_TRY_COMPARE(info.count(), 1);
     QCOMPARE(mLastCaption, QStringLiteral("KRT2115"));
     QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTMNGName")).toString(), QStringLiteral("PM02"));
     QVERIFY(mBoxes.isEmpty());
     QCOMPARE(typhor->getPrtThread(), thread.data());
     thread->quit();
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!thread);
     delete typhor;
 }
 
@@ -636,7 +636,7 @@ void tst_TyphorPlugin::selectionCancelled()
     QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
     QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
-    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    ZAV_TRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
     QSignalSpy info(typhor.data(), &Typhor::updatePluginInformation);
     typhor->showSelectionDialog(QByteArray("refused"));
     QCOMPARE(info.count(), 1);
@@ -645,8 +645,8 @@ void tst_TyphorPlugin::selectionCancelled()
     QCOMPARE(mBoxes.first().text, QStringLiteral("KRT2116"));
     QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTSESSOutq")).toString(), QStringLiteral("Q1"));
     // The print manager stops.
-    QTRY_VERIFY(!typhor);
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!typhor);
+    ZAV_TRY_VERIFY(!thread);
 }
 
 void tst_TyphorPlugin::startStopFollowsThreadState_data()
@@ -675,11 +675,11 @@ void tst_TyphorPlugin::startStopFollowsThreadState()
     QVERIFY(thread);
     QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, state));
-    QTRY_COMPARE(thread->getCurrentState(), state);
+    ZAV_TRY_COMPARE(thread->getCurrentState(), state);
     plugin.slotStartStop(false);
     if (stops) {
-        QTRY_VERIFY(!typhor);
-        QTRY_VERIFY(!thread);
+        ZAV_TRY_VERIFY(!typhor);
+        ZAV_TRY_VERIFY(!thread);
         return;
     }
     QCoreApplication::processEvents();
@@ -687,7 +687,7 @@ void tst_TyphorPlugin::startStopFollowsThreadState()
     QCOMPARE(typhor->getPrtThread(), thread.data());
     QCOMPARE(thread->getCurrentState(), state);
     thread->quit();
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!thread);
     delete typhor.data();
 }
 
@@ -709,7 +709,7 @@ void tst_TyphorPlugin::controlWindowFollowsInstance()
     // The thread of the first start ends by itself; a later start shows the same window again.
     QPointer<ThreadPrtJobList> first = typhor->getPrtThread();
     first->quit();
-    QTRY_VERIFY(!first);
+    ZAV_TRY_VERIFY(!first);
     window->hide();
     QVERIFY(typhor->start());
     QCOMPARE(typhor->getControlDialog(), window.data());
@@ -717,15 +717,15 @@ void tst_TyphorPlugin::controlWindowFollowsInstance()
     QPointer<ThreadPrtJobList> thread = typhor->getPrtThread();
     QMetaObject::invokeMethod(thread.data(), "slotSetState", Qt::QueuedConnection,
                               Q_ARG(ThreadPrtJobList::State, ThreadPrtJobList::Running));
-    QTRY_COMPARE(window->form().statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
-    QTRY_VERIFY(window->form().labelInfo->text().contains(QStringLiteral("PGM2914")));
+    ZAV_TRY_COMPARE(window->form().statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616"));
+    ZAV_TRY_VERIFY(window->form().labelInfo->text().contains(QStringLiteral("PGM2914")));
     // The thread announces a state before it takes it.
-    QTRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
+    ZAV_TRY_COMPARE(thread->getCurrentState(), ThreadPrtJobList::Running);
     // The window's exit action stops the print manager; the window goes with the instance.
     window->form().mExitAction->trigger();
-    QTRY_VERIFY(!typhor);
-    QTRY_VERIFY(!thread);
-    QTRY_VERIFY(!window);
+    ZAV_TRY_VERIFY(!typhor);
+    ZAV_TRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!window);
 }
 
 void tst_TyphorPlugin::ownDialogsWithoutHooks()
@@ -768,7 +768,7 @@ void tst_TyphorPlugin::ownDialogsWithoutHooks()
     QCOMPARE(mInstance->value(QStringLiteral("Instances/PRT1/PRTSESSOutq")).toString(), QStringLiteral("Q2"));
     QVERIFY(mBoxes.isEmpty());
     thread->quit();
-    QTRY_VERIFY(!thread);
+    ZAV_TRY_VERIFY(!thread);
     delete typhor;
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include "testsupport.h"
 
 class tst_TyphorSettings : public QObject
 {
@@ -260,7 +261,7 @@ void tst_TyphorSettings::readerDuringSave()
         }
     }));
     reader->start();
-    QTRY_VERIFY(reads > 0);
+    ZAV_TRY_VERIFY(reads > 0);
     for (int i = 0; i < 200; ++i) {
         TyphorSettings::GroupEditor editor(QStringLiteral("Instances/B"));
         for (TyphorSettings::Key key : TyphorSettings::dialogKeys())
@@ -269,7 +270,7 @@ void tst_TyphorSettings::readerDuringSave()
         editor.config()->sync();
     }
     const int before = reads;
-    QTRY_VERIFY(reads > before);
+    ZAV_TRY_VERIFY(reads > before);
     stop = true;
     QVERIFY(reader->wait(30000));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(','))));

@@ -426,7 +426,7 @@ void tst_VigilorPlugin::emptyInstanceWindow()
     QCOMPARE(logo->pixmap(Qt::ReturnByValue).width(), 500);
     main->resize(1200, 900);
     main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
     const QRect r = logo->geometry();
     QVERIFY(qAbs(r.center().x() - main->width() / 2) <= 2);
     QVERIFY(qAbs(r.center().y() - main->height() / 2) <= 2);
@@ -463,7 +463,7 @@ void tst_VigilorPlugin::emptyInstanceCloseLeavesStorageToHost()
     storage->deleteLater();
     delete instance;
     QCOMPARE(states.count(), 1);
-    QTRY_VERIFY(storage.isNull());
+    ZAV_TRY_VERIFY(storage.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(VigilorNavigationWidget::getInstance());
     QVERIFY(VigilorNavigationWidget::getInstance()->model());

@@ -394,11 +394,11 @@ void tst_VigilorTrace::followsTheEndOnlyFromTheEnd()
         mPages->add(at(9, 0).addSecs(i * 10), QStringLiteral("row %1").arg(i));
     open(QStringLiteral("asc"), true);
     mTrace->getMainWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mTrace->getMainWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(mTrace->getMainWidget(), ZavTest::hangBoundMs()));
     mTrace->load();
     QVERIFY(waitForReply());
     QWebFrame *frame = mTrace->webView()->page()->mainFrame();
-    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > 0);
+    ZAV_TRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > 0);
     // Scrolled up by the user: new rows do not move the view.
     frame->setScrollBarValue(Qt::Vertical, 0);
     mPages->add(at(10, 10), QStringLiteral("new 1"));
@@ -418,8 +418,8 @@ void tst_VigilorTrace::followsTheEndOnlyFromTheEnd()
     mTrace->slotFetchNextLogs();
     QVERIFY(waitForReply());
     QVERIFY(mTrace->isFollowingBottom());
-    QTRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > oldMaximum);
-    QTRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
+    ZAV_TRY_VERIFY(frame->scrollBarMaximum(Qt::Vertical) > oldMaximum);
+    ZAV_TRY_COMPARE(frame->scrollBarValue(Qt::Vertical), frame->scrollBarMaximum(Qt::Vertical));
     mTrace->getMainWidget()->hide();
 }
 
@@ -428,7 +428,7 @@ void tst_VigilorTrace::fetchSkippedWhileOneRuns()
     open(QStringLiteral("asc"), true);
     mPages->setStalled(true);
     mTrace->load();
-    QTRY_COMPARE(mPages->requests().size(), 1);
+    ZAV_TRY_COMPARE(mPages->requests().size(), 1);
     mTrace->slotFetchNextLogs();
     mTrace->slotFetchNextLogs();
     // A new full load replaces the stalled request; the fetches before sent nothing.
@@ -548,7 +548,7 @@ void tst_VigilorTrace::closeAbortsAndReleases()
     QCOMPARE(dock->openInstance(7), mTrace.get());
     mPages->setStalled(true);
     mTrace->load();
-    QTRY_COMPARE(mPages->requests().size(), 1);
+    ZAV_TRY_COMPARE(mPages->requests().size(), 1);
     QPointer<WidgetStorage> storage = mTrace->getWidgetStorage();
     QSignalSpy removed(mTrace.get(), &GUIInstanceInterface::removeWidgetStorage);
     QSignalSpy states(mTrace.get(), &ZAVInstanceInterface::changedState);
@@ -559,7 +559,7 @@ void tst_VigilorTrace::closeAbortsAndReleases()
     QCOMPARE(mTrace->refreshTimerId(), 0);
     QVERIFY(!dock->openInstance(7));
     QVERIFY(mTrace->getDockWidgets() == nullptr || mTrace->getDockWidgets()->isEmpty());
-    QTRY_VERIFY(storage.isNull());
+    ZAV_TRY_VERIFY(storage.isNull());
     QVERIFY(!mTrace->load());
     QCOMPARE(handled.count(), 0);
     mTrace.reset();

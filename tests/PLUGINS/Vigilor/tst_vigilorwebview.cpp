@@ -260,7 +260,7 @@ void tst_VigilorWebView::closeReleasesTimerAndDock()
     QCOMPARE(removed.first().first().value<WidgetStorage *>(), storage.data());
     QCOMPARE(states.count(), 1);
     QVERIFY(!dock->openInstance(12));
-    QTRY_VERIFY(storage.isNull());
+    ZAV_TRY_VERIFY(storage.isNull());
     mView.reset();
     QCOMPARE(states.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -335,7 +335,7 @@ void tst_VigilorWebView::headerFilterText()
     VigilorTraceHeaderWidget header(conf);
     header.resize(1400, 60);
     header.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    QVERIFY(QTest::qWaitForWindowExposed(&header, ZavTest::hangBoundMs()));
     auto *box = header.findChild<QLabel *>(QStringLiteral("lbFilterText"));
     auto *caption = header.findChild<QLabel *>(QStringLiteral("lblFilterTextDescription"));
     QCOMPARE(box->text(), text);

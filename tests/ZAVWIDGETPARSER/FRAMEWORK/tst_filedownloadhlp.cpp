@@ -125,7 +125,7 @@ void TestFileDownloadHlp::run(FileDownloadHlp &helper, const QString &parameters
     QVERIFY(helper.createRequestData());
     QVERIFY(!helper.getRequestId().isNull());
     // The answer and the Exit at the end of the connection.
-    QTRY_COMPARE(answers.of(helper.getRequestId()).size(), 2);
+    ZAV_TRY_COMPARE(answers.of(helper.getRequestId()).size(), 2);
 }
 
 void TestFileDownloadHlp::namesAndVariants_data()
@@ -205,7 +205,7 @@ void TestFileDownloadHlp::cachedVariantIsReportedAtOnce()
     ScreenRequestTest::AnswerLog answers(GetDefaultComInstance()->getMultiCOMUIXML());
     mHost->setAnswer(kProgram, ScreenAnswer::screen(answerXml({})));
     helper.createRequestData();
-    QTRY_COMPARE(answers.of(helper.getRequestId()).size(), 2);
+    ZAV_TRY_COMPARE(answers.of(helper.getRequestId()).size(), 2);
     const QString payload = QString::fromUtf8(mHost->requests().at(0).payload);
     const QString stamp = QFileInfo(cache(QStringLiteral("LOGO_DEF/A1.png"))).lastModified().toString(Qt::ISODate);
     QCOMPARE(stamp.size(), 19);

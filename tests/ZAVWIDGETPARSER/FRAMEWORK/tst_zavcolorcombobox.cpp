@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -187,7 +188,7 @@ void TestZAVColorComboBox::swatch()
     red->resize(150, 24);
     none->resize(150, 24);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     // Both pictures through QWidget::grab; the swatch square is at (5, 2), 15 pixels wide.
     const QImage withSwatch = red->grab().toImage();
     const QImage without = none->grab().toImage();

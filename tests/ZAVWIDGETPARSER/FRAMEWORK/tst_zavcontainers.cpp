@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -199,7 +200,7 @@ void TestZAVContainers::scrollPositions()
         auto *area = first.find<ZAVScrollArea>(QStringLiteral("S"));
         area->resize(200, 200);
         first.rootWidget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(first.rootWidget()));
+        QVERIFY(QTest::qWaitForWindowExposed(first.rootWidget(), ZavTest::hangBoundMs()));
         maximum = area->verticalScrollBar()->maximum();
         QVERIFY(maximum > 100);
         int value = 0;
@@ -220,7 +221,7 @@ void TestZAVContainers::scrollPositions()
     auto *area = second.find<ZAVScrollArea>(QStringLiteral("S"));
     area->resize(200, 200);
     second.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(second.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(second.rootWidget(), ZavTest::hangBoundMs()));
     QCOMPARE(area->verticalScrollBar()->maximum(), maximum);
     area->verticalScrollBar()->setValue(17);
     area->horizontalScrollBar()->setValue(17);
@@ -334,7 +335,7 @@ void TestZAVContainers::removedPageStaysInPageList()
     // The objects inside the removed page go at the next turn of the event loop.
     QPointer<QObject> inside = removed->findChild<QObject *>(QStringLiteral("C2"));
     QVERIFY(inside);
-    QTRY_VERIFY(inside.isNull());
+    ZAV_TRY_VERIFY(inside.isNull());
 
     // Without activeDataOnly the removed page is still asked.
     auto *probe = new ScreenTest::RecordingWidget(removed);

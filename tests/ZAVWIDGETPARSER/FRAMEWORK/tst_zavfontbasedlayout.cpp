@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -139,7 +140,7 @@ void TestZAVFontBasedLayout::cellsToPixels()
     QVERIFY(raster);
     QCOMPARE(container->layoutDirection() == Qt::RightToLeft, rightToLeft);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
 
     const QSizeF cell = expectedCell(container->font());
     const qreal total = 80 * cell.width() + margins.left() + margins.right();

@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <QVBoxLayout>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -102,7 +103,7 @@ void TestZAVGroupBox::gridWithoutStructureLayoutPaintsNothingExtra()
     new QVBoxLayout(&box);
     box.resize(120, 80);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, ZavTest::hangBoundMs()));
     const QImage plain = box.grab().toImage();
     box.setGridShown(true);
     QVERIFY(box.isGridShown());

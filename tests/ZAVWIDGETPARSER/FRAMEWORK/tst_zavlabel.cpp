@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 using ScreenTest::attributes;
@@ -233,7 +234,7 @@ void TestZAVLabel::elide()
     ZAVLabel label;
     label.resize(60, 20);
     label.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QVERIFY(QTest::qWaitForWindowExposed(&label, ZavTest::hangBoundMs()));
     label.setElided(true);
     const QString longText = QStringLiteral("a rather long label text that never fits");
     label.setText(longText);
@@ -284,7 +285,7 @@ void TestZAVLabel::copyMenu()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copy me"));
     QPointer<QMenu> guard(menu);
     menu->hide();
-    QTRY_VERIFY(guard.isNull());
+    ZAV_TRY_VERIFY(guard.isNull());
 }
 
 void TestZAVLabel::pictures()

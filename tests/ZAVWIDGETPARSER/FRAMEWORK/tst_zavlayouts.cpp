@@ -20,6 +20,7 @@
 #include <QSpacerItem>
 #include <QTest>
 #include <QPainter>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -585,7 +586,7 @@ void TestZAVLayouts::splitterKeepsPaneSizes()
         auto *container = first.find<ZAVPanel>(QStringLiteral("P"));
         container->resize(100, 300);
         first.rootWidget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(first.rootWidget()));
+        QVERIFY(QTest::qWaitForWindowExposed(first.rootWidget(), ZavTest::hangBoundMs()));
         auto *splitter = container->findChild<ZAVSplitterLayout *>();
         untouched = splitter->sizes();
         splitter->setSizes({60, 240});
@@ -606,7 +607,7 @@ void TestZAVLayouts::splitterKeepsPaneSizes()
         if (restore)
             container->restoreObjectSettings(&store, QStringLiteral("DSP"), QStringLiteral("FMT"));
         again.rootWidget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(again.rootWidget()));
+        QVERIFY(QTest::qWaitForWindowExposed(again.rootWidget(), ZavTest::hangBoundMs()));
         auto *splitter = container->findChild<ZAVSplitterLayout *>();
         QCOMPARE(splitter->sizes(), restore ? dragged : untouched);
     }
@@ -622,7 +623,7 @@ void TestZAVLayouts::splitterStateNeverTurnsIt()
         auto *container = vertical.find<ZAVPanel>(QStringLiteral("P"));
         container->resize(300, 300);
         vertical.rootWidget()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(vertical.rootWidget()));
+        QVERIFY(QTest::qWaitForWindowExposed(vertical.rootWidget(), ZavTest::hangBoundMs()));
         container->findChild<ZAVSplitterLayout *>()->setSizes({100, 200});
         saved = container->findChild<ZAVSplitterLayout *>()->sizes();
         container->saveObjectSettings(&store, QStringLiteral("DSP"), QStringLiteral("FMT"));
@@ -633,7 +634,7 @@ void TestZAVLayouts::splitterStateNeverTurnsIt()
     container->resize(300, 300);
     container->restoreObjectSettings(&store, QStringLiteral("DSP"), QStringLiteral("FMT"));
     horizontal.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(horizontal.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(horizontal.rootWidget(), ZavTest::hangBoundMs()));
     auto *splitter = container->findChild<ZAVSplitterLayout *>();
     QCOMPARE(splitter->orientation(), Qt::Horizontal);
     QCOMPARE(splitter->sizes(), saved);

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 using ScreenTest::attributes;
@@ -367,7 +368,7 @@ void TestZAVObject::blinkPixels()
     display->resize(100, 60);
     label->setGeometry(0, 0, 40, 20);
     display->show();
-    QVERIFY(QTest::qWaitForWindowExposed(display));
+    QVERIFY(QTest::qWaitForWindowExposed(display, ZavTest::hangBoundMs()));
 
     QTimer *timer = ZAVObject::getBlinkTimer();
     QSignalSpy tick(timer, &QTimer::timeout);

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QUrl>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -318,10 +319,10 @@ void TestZAVPushButton::shortcutKeyClicksTheButton()
     QCOMPARE(button->shortcut(), QKeySequence(Qt::SHIFT + Qt::Key_F3));
     display->show();
     display->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(display));
+    QVERIFY(QTest::qWaitForWindowActive(display, ZavTest::hangBoundMs()));
     QSignalSpy requests(button, qOverload<ZAVCommonObject::RequestType>(&ZAVPushButton::triggerDisplayRequest));
     QTest::keyClick(display, Qt::Key_F3, Qt::ShiftModifier);
-    QTRY_COMPARE(requests.count(), 1);
+    ZAV_TRY_COMPARE(requests.count(), 1);
     QVERIFY(button->isClicked());
     QCOMPARE(::returnData(button, false), QStringLiteral("<DataIn><REC><B>1</B></REC></DataIn>"));
 }
@@ -335,7 +336,7 @@ void TestZAVPushButton::elide()
     QVERIFY(button->isElided());
     QCOMPARE(button->getFullText(), caption);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     button->resize(80, 30);
     QVERIFY(button->text().endsWith(QStringLiteral("...")));
     QVERIFY(button->text().size() < caption.size());
@@ -393,7 +394,7 @@ void TestZAVPushButton::iconDownload()
     // An answer to another request changes nothing.
     emit mDownloader->signalReceivedPixmap(QUuid::createUuid(), redPixmap());
     emit mDownloader->signalReceivedPixmap(mDownloader->ids.first(), withPicture ? redPixmap() : QPixmap());
-    QVERIFY(ready.wait());
+    QVERIFY(ready.wait(ZavTest::hangBoundMs()));
     QVERIFY(button->readyToUse());
     QVERIFY(display->readyToUse());
     QCOMPARE(button->icon().isNull(), !withPicture);
@@ -457,8 +458,8 @@ void TestZAVPushButton::iconSizeByPlacement()
     area.setWidget(screen.rootWidget());
     area.resize(200, 60);
     area.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
-    QTRY_COMPARE(button->iconSize(), fitted ? QSize(button->height() - 4, button->height() - 4) : styleIcon);
+    QVERIFY(QTest::qWaitForWindowExposed(&area, ZavTest::hangBoundMs()));
+    ZAV_TRY_COMPARE(button->iconSize(), fitted ? QSize(button->height() - 4, button->height() - 4) : styleIcon);
     const QSize hint = button->sizeHint();
     const int displayHeight = screen.rootWidget()->minimumSizeHint().height();
 

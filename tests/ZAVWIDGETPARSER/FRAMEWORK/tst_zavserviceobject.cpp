@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 using ZavHostSim::ScreenAnswer;
@@ -149,12 +150,12 @@ void TestZAVServiceObject::initialRequestCarriesTheMappedParameterAndTheAnswerBe
     QCOMPARE(so->getProgram(), QStringLiteral("SVC1"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
 
-    QTRY_VERIFY(so->getContent());
+    ZAV_TRY_VERIFY(so->getContent());
     QCOMPARE(so->getContent()->objectName(), QStringLiteral("C1"));
     QCOMPARE(so->getContent()->parent(), so);
     QVERIFY(so->findChild<ZAVLabel *>(QStringLiteral("L_C1")));
     // The program's Exit ends the transmission the parse announced.
-    QTRY_COMPARE(states(state), QList<int>{Duravo::TransmissionEnded});
+    ZAV_TRY_COMPARE(states(state), QList<int>{Duravo::TransmissionEnded});
 
     const QList<ScreenRequest> sent = requestsOf(QStringLiteral("SVC1"));
     QCOMPARE(sent.size(), 1);
@@ -180,8 +181,8 @@ void TestZAVServiceObject::contentSendsItselfBackAndIsReplaced()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC2"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_VERIFY(so->getContent());
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_VERIFY(so->getContent());
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     QPointer<QObject> first = so->getContent();
     QSignalSpy incoming(so, &ZAVServiceObject::signalIncomingObject);
 
@@ -190,10 +191,10 @@ void TestZAVServiceObject::contentSendsItselfBackAndIsReplaced()
     QVERIFY(label);
     QSignalSpy displayRequest(so, qOverload<ZAVCommonObject::RequestType>(&ZAVServiceObject::triggerDisplayRequest));
     emit label->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
-    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C2"));
-    QTRY_VERIFY(!first);
+    ZAV_TRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C2"));
+    ZAV_TRY_VERIFY(!first);
     QCOMPARE(incoming.count(), 1);
-    QTRY_COMPARE(states(state), (QList<int>{Duravo::TransmissionEnded, Duravo::TransmissionRunning,
+    ZAV_TRY_COMPARE(states(state), (QList<int>{Duravo::TransmissionEnded, Duravo::TransmissionRunning,
                                              Duravo::TransmissionEnded}));
     QCOMPARE(displayRequest.count(), 0);
 
@@ -206,8 +207,8 @@ void TestZAVServiceObject::contentSendsItselfBackAndIsReplaced()
     auto *second = so->findChild<ZAVLabel *>(QStringLiteral("L_C2"));
     QVERIFY(second);
     emit second->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
-    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
-    QTRY_COMPARE(states(state).size(), 5);
+    ZAV_TRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
+    ZAV_TRY_COMPARE(states(state).size(), 5);
     QCOMPARE(requestsFor(QStringLiteral("SVC2")), 3);
 
     // The records of earlier requests are gone by now (the conversations took new ones); what
@@ -231,18 +232,18 @@ void TestZAVServiceObject::objectsThatStayAreWiredOnce()
     QVERIFY(screen.parse(xml));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     emit so->findChild<ZAVLabel *>(QStringLiteral("L_C1"))->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
-    QTRY_COMPARE(states(state).size(), 3);
-    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C2"));
+    ZAV_TRY_COMPARE(states(state).size(), 3);
+    ZAV_TRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C2"));
 
     // Installed twice, the label declared inside the element asks once per trigger.
     auto *fixed = so->findChild<ZAVLabel *>(QStringLiteral("FIXED"));
     QVERIFY(fixed);
     emit fixed->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
     QCOMPARE(states(state).size(), 4);
-    QTRY_COMPARE(states(state).size(), 5);
-    QTRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
+    ZAV_TRY_COMPARE(states(state).size(), 5);
+    ZAV_TRY_COMPARE(so->getContent() ? so->getContent()->objectName() : QString(), QStringLiteral("C3"));
     QCOMPARE(requestsFor(QStringLiteral("SVC11")), 3);
 }
 
@@ -276,8 +277,8 @@ void TestZAVServiceObject::triggerConditions()
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
     QSignalSpy incoming(so, &ZAVServiceObject::signalIncomingObject);
     QSignalSpy displayRequest(so, qOverload<ZAVCommonObject::RequestType>(&ZAVServiceObject::triggerDisplayRequest));
-    QTRY_COMPARE(incoming.count(), 1);
-    QTRY_COMPARE(states(state), QList<int>{Duravo::TransmissionEnded});
+    ZAV_TRY_COMPARE(incoming.count(), 1);
+    ZAV_TRY_COMPARE(states(state), QList<int>{Duravo::TransmissionEnded});
 
     QCOMPARE(cell(so, 0), QStringLiteral("a1"));
     QCOMPARE(cell(so, 1), value);
@@ -308,15 +309,15 @@ void TestZAVServiceObject::secondOfThreeColumnsDecides()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC3"), QStringLiteral("notzero"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_VERIFY(so->getContent());
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_VERIFY(so->getContent());
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     QCOMPARE((QStringList{cell(so, 0), cell(so, 1), cell(so, 2)}), (QStringList{"a1", "0", "c1"}));
 
     QSignalSpy displayRequest(so, qOverload<ZAVCommonObject::RequestType>(&ZAVServiceObject::triggerDisplayRequest));
     QPointer<QObject> shown = so->getContent();
     emit so->findChild<ZAVLabel *>(QStringLiteral("L_C1"))->triggerDisplayRequest(ZAVCommonObject::NormalRequest);
-    QTRY_COMPARE(displayRequest.count(), 1);
-    QTRY_COMPARE(states(state).size(), 3);
+    ZAV_TRY_COMPARE(displayRequest.count(), 1);
+    ZAV_TRY_COMPARE(states(state).size(), 3);
     QCOMPARE(displayRequest.count(), 1);
     QCOMPARE((QStringList{cell(so, 0), cell(so, 1), cell(so, 2)}), (QStringList{"a2", "5", "c1"}));
     QCOMPARE(so->getContent(), shown.data());
@@ -336,21 +337,21 @@ void TestZAVServiceObject::brokenAnswerEndsTheTransmission()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC4"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_VERIFY(so->getContent());
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_VERIFY(so->getContent());
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     QObject *shown = so->getContent();
 
     so->slotRequestCOMUIXML();
-    QTRY_VERIFY(states(state).size() >= 3);
+    ZAV_TRY_VERIFY(states(state).size() >= 3);
     QCOMPARE(states(state).mid(0, 3), (QList<int>{Duravo::TransmissionEnded, Duravo::TransmissionRunning,
                                                   Duravo::TransmissionEnded}));
     QCOMPARE(so->getContent(), shown);
-    QTRY_VERIFY(mLog->text(kSession).contains(QLatin1String("ServiceObject(SO) | Service object, error message: ")));
+    ZAV_TRY_VERIFY(mLog->text(kSession).contains(QLatin1String("ServiceObject(SO) | Service object, error message: ")));
 
     // The shown content went out with that request and stays after its record is gone.
     QPointer<QObject> kept = shown;
     so->slotRequestCOMUIXML();
-    QTRY_VERIFY(states(state).size() >= 5);
+    ZAV_TRY_VERIFY(states(state).size() >= 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(kept);
     QCOMPARE(so->getContent(), kept.data());
@@ -363,7 +364,7 @@ void TestZAVServiceObject::answersToOtherRequestsChangeNothing()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC5"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     QObject *shown = so->getContent();
     QVERIFY(shown);
     QSignalSpy incoming(so, &ZAVServiceObject::signalIncomingObject);
@@ -387,7 +388,7 @@ void TestZAVServiceObject::contentThatIsNoDisplayEndsTheTransmission()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC10"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_COMPARE(states(state).size(), 1);
     // An object without widget side becomes the content as it is.
     auto *plain = new QObject;
     plain->setObjectName(QStringLiteral("PLAIN"));
@@ -418,7 +419,7 @@ void TestZAVServiceObject::withoutDataContainerNothingIsSentOrTaken()
     const QUuid id = GetDefaultComInstance()->getMultiCOMUIXML()->requestCOMUIXML(COMUIXMLData(
         QStringLiteral("OTHER"), QStringLiteral("F"),
         ScreenRequestTest::requestContainer(QStringLiteral("F"), {{"A", "1"}}), kSession, QString()));
-    QTRY_COMPARE(answers.typesOf(id).size(), 2);
+    ZAV_TRY_COMPARE(answers.typesOf(id).size(), 2);
     QCOMPARE(incoming.count(), 0);
     QVERIFY(!so->getContent());
     QCOMPARE(mHost->requestCount(), before + 1);
@@ -435,7 +436,7 @@ void TestZAVServiceObject::requestsWhileBlockedLeaveOnceUnblocked()
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC7"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
     QSignalSpy state(so, &ZAVServiceObject::signalTransmissionStateChanged);
-    QTRY_COMPARE(states(state).size(), 1);
+    ZAV_TRY_COMPARE(states(state).size(), 1);
 
     QEvent blocked(QEvent::WindowBlocked);
     QCoreApplication::sendEvent(so, &blocked);
@@ -450,7 +451,7 @@ void TestZAVServiceObject::requestsWhileBlockedLeaveOnceUnblocked()
     QCoreApplication::sendEvent(so, &unblocked);
     // Posted, not sent from inside the event.
     QCOMPARE(states(state).size(), 1);
-    QTRY_COMPARE(states(state).size(), 3);
+    ZAV_TRY_COMPARE(states(state).size(), 3);
     QCOMPARE(requestsFor(QStringLiteral("SVC7")), 2);
     QVERIFY(mLog->text(kSession).contains(
         QLatin1String("ServiceObject(SO) | Serviceobject is now unblocked. Send pending request.")));
@@ -462,7 +463,7 @@ void TestZAVServiceObject::returnDataIsTheParameterOnly()
     Screen screen;
     QVERIFY(screen.parse(serviceScreen(QStringLiteral("SVC8"))));
     auto *so = screen.find<ZAVServiceObject>(QStringLiteral("SO"));
-    QTRY_VERIFY(so->getContent());
+    ZAV_TRY_VERIFY(so->getContent());
 
     QDomDocument doc;
     QDomElement dataIn = doc.createElement(QStringLiteral("DataIn"));
@@ -486,12 +487,12 @@ void TestZAVServiceObject::cleanupStopsListening()
     so->cleanupObject();
     QCOMPARE(states(state), QList<int>{Duravo::SenderGone});
     // The answer to the request of the parse comes, and nobody takes it.
-    QTRY_COMPARE(requestsFor(QStringLiteral("SVC9")), 1);
+    ZAV_TRY_COMPARE(requestsFor(QStringLiteral("SVC9")), 1);
     ScreenRequestTest::AnswerLog answers(GetDefaultComInstance()->getMultiCOMUIXML());
     const QUuid id = GetDefaultComInstance()->getMultiCOMUIXML()->requestCOMUIXML(COMUIXMLData(
         QStringLiteral("SVC9"), QStringLiteral("F"),
         ScreenRequestTest::requestContainer(QStringLiteral("F"), {{"A", "1"}}), kSession, QString()));
-    QTRY_COMPARE(answers.typesOf(id).size(), 2);
+    ZAV_TRY_COMPARE(answers.typesOf(id).size(), 2);
     QCOMPARE(incoming.count(), 0);
     QVERIFY(!so->getContent());
 

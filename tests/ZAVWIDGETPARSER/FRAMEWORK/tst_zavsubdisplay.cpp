@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 using ScreenTest::attributes;
@@ -409,7 +410,7 @@ void TestZAVSubDisplay::resizeSignal()
     QSignalSpy visible(&display, &ZAVSubDisplay::signalEnsureVisibleForWidget);
     display.resize(200, 100);
     display.show();
-    QTRY_VERIFY(resized.count() >= 1);
+    ZAV_TRY_VERIFY(resized.count() >= 1);
     QWidget child(&display);
     display.slotEnsureVisibleForWidget(&child);
     QCOMPARE(visible.count(), 1);

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -131,7 +132,7 @@ void TestZAVButtonTree::itemClickReturnsValue()
     QVERIFY(tree);
     tree->resize(200, 200);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QCOMPARE(returnData(tree, tree), QStringLiteral("<DataIn/>"));
     QSignalSpy requests(tree, SIGNAL(triggerDisplayRequest(ZAVCommonObject::RequestType)));
     QTreeWidgetItem *child = tree->topLevelItem(0)->child(0);

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QHeaderView>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -374,7 +375,7 @@ void TestZAVChart::toolButtons()
     chart->window()->resize(800, 500);
     chart->resize(700, 400);
     chart->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(chart->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(chart->window(), ZavTest::hangBoundMs()));
 
     QTest::mouseClick(chart->getButton(ZAVChart::LineButton), Qt::LeftButton);
     QCOMPARE(chartState(chart, "type").toString(), QStringLiteral("bar 2 %1").arg(ZAVChart::LineButton));
@@ -461,7 +462,7 @@ void TestZAVChart::everyEntryResizesTheTablePane()
     chart->window()->resize(1100, 500);
     chart->resize(1000, 400);
     chart->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(chart->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(chart->window(), ZavTest::hangBoundMs()));
     QSplitter *splitter = chart->getSplitter();
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     splitter->setSizes({80, total - 80});

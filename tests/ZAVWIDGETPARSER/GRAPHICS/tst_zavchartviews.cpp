@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <QtMath>
+#include "testsupport.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ void TestZAVChartViews::tenRowsWidenTheView()
     QCOMPARE(view.getMarginRight(), 12);
     view.resize(33 + 400 + 12, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
     QCOMPARE(view.getChartAreaWidth(), 400);
 
     for (int i = 0; i < 10; ++i)
@@ -299,7 +300,7 @@ void TestZAVChartViews::tenRowsWidenTheView()
     QCOMPARE(view.getEntryWidth(), 25.0);
     QCOMPARE(view.getChartAreaWidth(), 500);
     QCOMPARE(view.getViewWidth(), 33 + 500 + 12);
-    QTRY_VERIFY(view.horizontalScrollBar()->isVisible());
+    ZAV_TRY_VERIFY(view.horizontalScrollBar()->isVisible());
     QCOMPARE(view.horizontalScrollBar()->minimum(), 0);
     QCOMPARE(view.horizontalScrollBar()->maximum(), 545 - view.viewport()->width() - 5);
     QCOMPARE(view.horizontalScrollBar()->pageStep(), view.viewport()->width());
@@ -307,7 +308,7 @@ void TestZAVChartViews::tenRowsWidenTheView()
 
     // The scroll bar's height comes off the drawing height once and the chart area twice.
     const int bar = view.horizontalScrollBar()->height();
-    QTRY_COMPARE(view.getDrawingHeight(), 300 - bar);
+    ZAV_TRY_COMPARE(view.getDrawingHeight(), 300 - bar);
     QCOMPARE(view.getChartAreaHeight(), 300 - bar - 24 - 57 - bar);
 }
 
@@ -373,7 +374,7 @@ void TestZAVChartViews::pieLayoutIn3D()
     QCOMPARE(pie.getMarginTop(), 48);
     pie.resize(400, 200);
     pie.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pie));
+    QVERIFY(QTest::qWaitForWindowExposed(&pie, ZavTest::hangBoundMs()));
     QCOMPARE(pie.getDrawingHeight(), 200);
     pie.set3DMode(true);
     QCOMPARE(pie.getDrawingHeight(), 150);
@@ -398,7 +399,7 @@ void TestZAVChartViews::bar2DCoversItsRectangle()
     view.setScaleLimit(ZAVOldDiagrel::MaximumLimit, 20);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
     addRow(model, QStringLiteral("10"), Qt::red, QStringLiteral("Bar"));
 
     render(view); // the first paint drops the frame of a view without background
@@ -450,7 +451,7 @@ void TestZAVChartViews::historyBar()
     view.setNoBackground(true);
     view.resize(400, 300);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
     addRow(model, entry, Qt::red);
     render(view);
     const QImage image = render(view);
@@ -483,7 +484,7 @@ void TestZAVChartViews::pieSlices()
     pie.setNoBackground(true);
     pie.resize(1200, 900);
     pie.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pie));
+    QVERIFY(QTest::qWaitForWindowExposed(&pie, ZavTest::hangBoundMs()));
     addRow(model, QStringLiteral("1"), Qt::red);
     addRow(model, QStringLiteral("3"), Qt::blue);
     const QImage image = render(pie);
@@ -511,7 +512,7 @@ void TestZAVChartViews::pieLeavesTheSmallSliceOut()
     pie.setNoBackground(true);
     pie.resize(1200, 900);
     pie.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pie));
+    QVERIFY(QTest::qWaitForWindowExposed(&pie, ZavTest::hangBoundMs()));
     addRow(model, QStringLiteral("1"), Qt::red);
     addRow(model, QStringLiteral("399"), Qt::blue);
     const QImage image = render(pie);
@@ -552,7 +553,7 @@ void TestZAVChartViews::pieLabelSide()
     pie.setNoBackground(true);
     pie.resize(1200, 900);
     pie.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pie));
+    QVERIFY(QTest::qWaitForWindowExposed(&pie, ZavTest::hangBoundMs()));
     addRow(model, first, Qt::red, QStringLiteral("WWWW"));
     addRow(model, second, Qt::blue, QStringLiteral("MMMM"));
     const QImage image = render(pie);
@@ -600,7 +601,7 @@ void TestZAVChartViews::emptyModelPaintsBackgroundOnly()
         addRow(model, value);
     view->resize(500, 400);
     view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(QTest::qWaitForWindowExposed(view, ZavTest::hangBoundMs()));
 
     const QImage image = render(*view);
     const QImage reference = gradientReference(image.size());
@@ -656,7 +657,7 @@ void TestZAVChartViews::everyTypePaintsItsEntries()
     view.setNoBackground(true);
     view.resize(600, 400);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, ZavTest::hangBoundMs()));
     addRow(model, QStringLiteral("12|15"), Qt::red, QStringLiteral("First"));
     addRow(model, QStringLiteral("-7|-9"), Qt::blue, QStringLiteral("Second"));
     addRow(model, QStringLiteral("abc"), QColor(), QStringLiteral("No number"));

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "testsupport.h"
 
 class TestZAVDockWidget : public QObject
 {
@@ -193,7 +194,7 @@ void TestZAVDockWidget::searchToggle()
 {
     ZAVDockWidget dock(QStringLiteral("T"), nullptr, nullptr, QStringLiteral("p"));
     dock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    QVERIFY(QTest::qWaitForWindowExposed(&dock, ZavTest::hangBoundMs()));
     dock.getSearchAction()->setChecked(true);
     QVERIFY(dock.getSearchLine()->isVisible());
     dock.getSearchAction()->setChecked(false);
@@ -244,7 +245,7 @@ void TestZAVDockWidget::closeHidesDockOutFloats()
     auto *dock = new ZAVDockWidget(QStringLiteral("T"), nullptr, &window, QStringLiteral("p"));
     window.addDockWidget(Qt::LeftDockWidgetArea, dock);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     QVERIFY(!dock->isFloating());
     dock->getDockOutAction()->trigger();
     QVERIFY(dock->isFloating());

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QXmlAttributes>
 #include <QtTest>
+#include "testsupport.h"
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -256,15 +257,15 @@ void TestZAVDynamicPanel::chartStrip()
                                        "QToolBar { qproperty-iconSize: 28px 28px; } "));
     c.window.resize(700, 400);
     c.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window, ZavTest::hangBoundMs()));
     c.chart->resize(500, 300);
-    QTRY_COMPARE(strip->pos(), QPoint(500 - width, 0));
+    ZAV_TRY_COMPARE(strip->pos(), QPoint(500 - width, 0));
     QVERIFY2(strip->width() <= width, qPrintable(QString::number(strip->width())));
     QVERIFY(strip->height() <= 22);
     QVERIFY(c.chart->contentsRect().top() >= strip->height());
     qApp->setStyleSheet(sessionSheet);
     c.chart->resize(400, 300);
-    QTRY_COMPARE(strip->pos(), QPoint(400 - width, 0));
+    ZAV_TRY_COMPARE(strip->pos(), QPoint(400 - width, 0));
     // A second strip replaces the first.
     c.panel->addDynamicTools(c.chart);
     QCOMPARE(c.chart->findChildren<QToolBar *>(QStringLiteral("DynamicControl")).size(), 1);
@@ -407,7 +408,7 @@ void TestZAVDynamicPanel::openAndCloseEditor()
     QCOMPARE(c.recorder->changes, closing);
     QCOMPARE(c.chart->parentWidget(), static_cast<QWidget *>(c.splitter));
     QVERIFY(!editor->parent());
-    QTRY_VERIFY(editorGuard.isNull());
+    ZAV_TRY_VERIFY(editorGuard.isNull());
 }
 
 QT_WARNING_POP

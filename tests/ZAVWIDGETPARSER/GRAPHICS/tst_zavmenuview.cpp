@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -326,7 +327,7 @@ void TestZAVMenuView::contextMenuStartsSessions()
     auto *view = screen.find<ZAVMenuView>(QStringLiteral("MenuView"));
     QMenu *menu = entry(view, QStringLiteral("1"))->menu();
     menu->popup(QPoint(10, 10));
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(QTest::qWaitForWindowExposed(menu, ZavTest::hangBoundMs()));
     if (highlighted)
         menu->setActiveAction(entry(view, QStringLiteral("13")));
 
@@ -369,7 +370,7 @@ void TestZAVMenuView::contextMenuOnlyFromDropDownMenus()
     // A menu of the bar, but the position lies outside it.
     QMenu *menu = entry(view, QStringLiteral("1"))->menu();
     menu->popup(QPoint(10, 10));
-    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(QTest::qWaitForWindowExposed(menu, ZavTest::hangBoundMs()));
     emit menu->customContextMenuRequested(QPoint(menu->width() + 50, 3));
     QVERIFY(view->getContextMenu()->actions().isEmpty());
     QCOMPARE(sessions.count(), 0);
@@ -385,17 +386,17 @@ void TestZAVMenuView::buttonsStretchAcrossTheBar()
     std::unique_ptr<ZAVMenuView> owner(view);
     view->resize(240, 300);
     view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QVERIFY(QTest::qWaitForWindowExposed(view, ZavTest::hangBoundMs()));
     QWidget *first = view->widgetForAction(entry(view, QStringLiteral("1")));
     QWidget *second = view->widgetForAction(entry(view, QStringLiteral("2")));
-    QTRY_COMPARE(first->width(), view->width());
+    ZAV_TRY_COMPARE(first->width(), view->width());
     QCOMPARE(first->x(), 0);
     QCOMPARE(second->width(), view->width());
     QVERIFY(second->y() > first->y());
     QCOMPARE(first->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
 
     view->resize(300, 300);
-    QTRY_COMPARE(first->width(), 300);
+    ZAV_TRY_COMPARE(first->width(), 300);
     // Painting again changes nothing: the same picture twice.
     QCOMPARE(view->grab().toImage(), view->grab().toImage());
 }

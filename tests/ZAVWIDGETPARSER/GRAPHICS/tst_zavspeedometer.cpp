@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QtMath>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -325,12 +326,12 @@ void TestZAVSpeedometer::onePaintPerUpdate()
     s->viewport()->installEventFilter(&counter);
     screen.rootWidget()->resize(320, 320);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
-    QTRY_VERIFY(counter.count >= 1);
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY(counter.count >= 1);
     QCOMPARE(s->font(), before);
     counter.count = 0;
     s->viewport()->update();
-    QTRY_COMPARE(counter.count, 1);
+    ZAV_TRY_COMPARE(counter.count, 1);
     // Whatever the paint scheduled is delivered now: nothing may follow.
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents();

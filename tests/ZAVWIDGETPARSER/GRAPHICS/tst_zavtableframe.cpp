@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -131,7 +132,7 @@ void TestZAVTableFrame::childrenAndOrder()
     QCOMPARE(frame->getRowCountLabel()->textFormat(), Qt::RichText);
     frame->window()->resize(600, 400);
     frame->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(frame->window(), ZavTest::hangBoundMs()));
     QVERIFY(search->x() < previous->x());
     QVERIFY(previous->x() < next->x());
     QVERIFY(next->x() < frame->getRowCountLabel()->x());
@@ -213,8 +214,8 @@ void TestZAVTableFrame::leastWidthHoldsTheContent()
     QVERIFY(root);
     root->resize(200, 300);
     root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root));
-    QTRY_VERIFY2(frame->width() >= least && frame->rect().contains(inside->geometry()),
+    QVERIFY(QTest::qWaitForWindowExposed(root, ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY2(frame->width() >= least && frame->rect().contains(inside->geometry()),
                  qPrintable(QStringLiteral("frame %1 wide, content %2 at %3").arg(frame->width())
                                 .arg(inside->width()).arg(inside->x())));
 }
@@ -284,7 +285,7 @@ void TestZAVTableFrame::embeddedButtonClearsField()
     auto *embedded = search->findChild<QAbstractButton *>();
     QVERIFY(embedded);
     frame->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(frame->window(), ZavTest::hangBoundMs()));
     QTest::mouseClick(embedded, Qt::LeftButton);
     QVERIFY(search->text().isEmpty());
 }
@@ -378,11 +379,11 @@ void TestZAVTableFrame::keysLeadIntoSearchField()
     QWidget *window = frame->window();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     frame->getTableView()->setFocus();
-    QTRY_VERIFY(frame->getTableView()->hasFocus());
+    ZAV_TRY_VERIFY(frame->getTableView()->hasFocus());
     QTest::keySequence(frame->getTableView(), keys);
-    QTRY_VERIFY(frame->getSearchLine()->hasFocus());
+    ZAV_TRY_VERIFY(frame->getSearchLine()->hasFocus());
 }
 
 void TestZAVTableFrame::buttonAreaInToolBar()

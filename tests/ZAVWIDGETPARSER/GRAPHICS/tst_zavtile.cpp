@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -64,7 +65,7 @@ void TestZAVTile::clickOnInnerLabelRequestsOnce()
     QCOMPARE(label->parentWidget(), tile);
     tile->resize(200, 100);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QSignalSpy requests(tile, SIGNAL(triggerDisplayRequest()));
     QSignalSpy values(tile, &ZAVTile::signalClickedActiveValue);
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
@@ -116,11 +117,11 @@ void TestZAVTile::shortcutAndToolTip()
         return;
     screen.rootWidget()->show();
     screen.rootWidget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     QSignalSpy requests(tile, SIGNAL(triggerDisplayRequest()));
     QTest::keyClick(screen.rootWidget(), Qt::Key(key[0] & ~Qt::KeyboardModifierMask),
                     Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask));
-    QTRY_COMPARE(requests.count(), 1);
+    ZAV_TRY_COMPARE(requests.count(), 1);
 }
 
 void TestZAVTile::gridOnlyOnStructureLayouts()

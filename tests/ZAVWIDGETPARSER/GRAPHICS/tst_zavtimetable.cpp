@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QtMath>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -889,9 +890,9 @@ void TestZAVTimeTable::zoomSteps()
     attach(table, model);
     window.resize(800, 400);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     table->view()->setFocus();
     ZAVTimeTableView *view = table->view();
     QSignalSpy zoomX(view, &ZAVTimeTableView::signalZoomXChanged);
@@ -939,7 +940,7 @@ void TestZAVTimeTable::zoomResetAndSelection()
     attach(table, model, 80);
     window.resize(900, 400);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     ZAVTimeTableView *view = table->view();
     view->updateSceneRect();
 
@@ -995,7 +996,7 @@ void TestZAVTimeTable::hideAndShowKeepScrollPositions()
     attach(table, model);
     window.resize(600, 400);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     table->updateHeader();
     QScrollBar *horizontal = table->headerArea()->horizontalScrollBar();
     QScrollBar *vertical = table->view()->verticalScrollBar();
@@ -1121,7 +1122,7 @@ void TestZAVTimeTable::overviewMap()
     table->view()->updateSceneRect();
     top.resize(1000, 500);
     top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(QTest::qWaitForWindowExposed(&top, ZavTest::hangBoundMs()));
     map->slotIncomingView();
     QCOMPARE(map->shownView(), static_cast<QGraphicsView *>(table->view()));
     ZAVTimeTableViewportRect *frame = map->frame();

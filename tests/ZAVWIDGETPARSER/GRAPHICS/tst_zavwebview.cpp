@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <QLineEdit>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -270,7 +271,7 @@ void TestZAVWebView::unknownHostGivesErrorPage()
     view->applyXMLAttributes(QStringLiteral("WebView"),
                              ScreenTest::attributes({{"Url", "http://nonexistent.invalid/a?b=<i>x</i>"}}),
                              &screen->settings, QStringLiteral("TESTSESSION"));
-    QTRY_VERIFY_WITH_TIMEOUT(plainText(view).contains(QLatin1String("Error: Host not found")), 10000);
+    ZAV_TRY_VERIFY(plainText(view).contains(QLatin1String("Error: Host not found")));
     QVERIFY(plainText(view).contains(QLatin1String("Server: http://nonexistent.invalid/a?b=")));
     QCOMPARE(view->page()->mainFrame()->findAllElements(QStringLiteral("i")).count(), 0);
 }
@@ -286,7 +287,7 @@ void TestZAVWebView::errorSignalText()
                              &screen->settings, QStringLiteral("TESTSESSION"));
     QVERIFY(finished.wait(10000));
     const QString address = mServer.url(QStringLiteral("/web/missing.html"));
-    QTRY_VERIFY(hasErrorStarting(errors, QStringLiteral("Error 203: ")));
+    ZAV_TRY_VERIFY(hasErrorStarting(errors, QStringLiteral("Error 203: ")));
     for (const QList<QVariant> &arguments : qAsConst(errors)) {
         const QString text = arguments.at(0).toString();
         if (text.startsWith(QLatin1String("Error 203: ")))
@@ -355,7 +356,7 @@ void TestZAVWebView::ignoreSslErrorOnlyForTheElementsHost()
     finished.clear();
     errors.clear();
     view->slotLinkClicked(QUrl(mTlsServer.url(QStringLiteral("/secure.html"), QStringLiteral("localhost"))));
-    QTRY_VERIFY_WITH_TIMEOUT(hasErrorStarting(errors, QStringLiteral("Error 6: ")), 20000);
+    ZAV_TRY_VERIFY(hasErrorStarting(errors, QStringLiteral("Error 6: ")));
 
     // Loaded again from the element's host: still accepted, logged once.
     finished.clear();
@@ -378,7 +379,7 @@ void TestZAVWebView::sslErrorsFailWithoutTheFlag()
     view->applyXMLAttributes(QStringLiteral("WebView"),
                              ScreenTest::attributes({{"Url", mTlsServer.url(QStringLiteral("/secure.html"))}}),
                              &screen->settings, QStringLiteral("TESTSESSION"));
-    QTRY_VERIFY_WITH_TIMEOUT(hasErrorStarting(errors, QStringLiteral("Error 6: ")), 20000);
+    ZAV_TRY_VERIFY(hasErrorStarting(errors, QStringLiteral("Error 6: ")));
     QVERIFY(!plainText(view).contains(QLatin1String("secret")));
 }
 

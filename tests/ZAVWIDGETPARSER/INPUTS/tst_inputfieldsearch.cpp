@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -66,12 +67,12 @@ void TestInputFieldSearch::searchMovesThroughTheFields()
     window->resize(800, 600);
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     window->getMdiArea()->setActiveSubWindow(subWindow);
     SearchToolBar *bar = window->getSearchToolBar();
     QVERIFY(bar);
     bar->requestSearch();
-    QTRY_VERIFY(first->isVisible());
+    ZAV_TRY_VERIFY(first->isVisible());
 
     bar->getSearchField()->setText(QStringLiteral("PALLET"));
     QCoreApplication::processEvents();
@@ -114,12 +115,12 @@ void TestInputFieldSearch::searchStaysInATextBoxWhileItFinds()
     window->resize(800, 600);
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     window->getMdiArea()->setActiveSubWindow(subWindow);
     SearchToolBar *bar = window->getSearchToolBar();
     QVERIFY(bar);
     bar->requestSearch();
-    QTRY_VERIFY(first->isVisible());
+    ZAV_TRY_VERIFY(first->isVisible());
 
     bar->getSearchField()->setText(QStringLiteral("pallet"));
     QCoreApplication::processEvents();

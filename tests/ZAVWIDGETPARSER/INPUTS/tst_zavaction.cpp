@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -415,7 +416,7 @@ void TestZAVAction::downloadedIcon()
     emit mDownloader->signalReceivedPixmap(QUuid::createUuid(), colouredPixmap(Qt::blue));
     emit mDownloader->signalReceivedPixmap(mDownloader->ids.first(),
                                            withPicture ? colouredPixmap(Qt::red) : QPixmap());
-    QVERIFY(ready.wait());
+    QVERIFY(ready.wait(ZavTest::hangBoundMs()));
     QCOMPARE(ready.count(), 1);
     QVERIFY(action->readyToUse());
     QVERIFY(display->readyToUse());
@@ -526,7 +527,7 @@ void TestZAVAction::functionKeysInAnActiveWindow()
     QWidget *display = screen.rootWidget();
     display->show();
     display->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(display));
+    QVERIFY(QTest::qWaitForWindowActive(display, ZavTest::hangBoundMs()));
 
     struct Press
     {
@@ -542,7 +543,7 @@ void TestZAVAction::functionKeysInAnActiveWindow()
         auto *action = screen.find<ZAVAction>(press.action);
         QSignalSpy requests(action, qOverload<ZAVCommonObject::RequestType>(&ZAVAction::triggerDisplayRequest));
         QTest::keyClick(display, press.key, press.modifiers);
-        QTRY_COMPARE(requests.count(), 1);
+        ZAV_TRY_COMPARE(requests.count(), 1);
         QVERIFY(action->isClicked());
     }
 }
@@ -572,12 +573,12 @@ void TestZAVAction::hiddenActionKeepsItsKeyThroughShortcuts()
     QWidget *display = screen.rootWidget();
     display->show();
     display->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(display));
+    QVERIFY(QTest::qWaitForWindowActive(display, ZavTest::hangBoundMs()));
     QSignalSpy requests(hidden, qOverload<ZAVCommonObject::RequestType>(&ZAVAction::triggerDisplayRequest));
     QTest::keyClick(display, Qt::Key_F3, Qt::ShiftModifier);
-    QTRY_COMPARE(requests.count(), 1);
+    ZAV_TRY_COMPARE(requests.count(), 1);
     QTest::keyClick(display, Qt::Key_F15);
-    QTRY_COMPARE(requests.count(), 2);
+    ZAV_TRY_COMPARE(requests.count(), 2);
     QVERIFY(hidden->isClicked());
 
     // A shortcut moved elsewhere and deleted there is not deleted again; the rest go with the
@@ -711,7 +712,7 @@ void TestZAVAction::toolButtonsOfTheArea()
 
     QSignalSpy requests(action, qOverload<ZAVCommonObject::RequestType>(&ZAVAction::triggerDisplayRequest));
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(requests.count(), 1);
     QVERIFY(action->isClicked());
@@ -738,7 +739,7 @@ void TestZAVAction::blinkingToolButton()
 
     QSignalSpy ready(action->getSignalSlotWrapper(), &ZAVCommonObjectHelper::SignalSlotWrapper::signalReadyToUse);
     emit mDownloader->signalReceivedPixmap(mDownloader->ids.first(), colouredPixmap(Qt::red));
-    QVERIFY(ready.wait());
+    QVERIFY(ready.wait(ZavTest::hangBoundMs()));
     const QImage normal = iconImage(button->property("defaultIcon").value<QIcon>());
     QCOMPARE(normal, iconImage(QIcon(colouredPixmap(Qt::red))));
     const QImage faded = button->property("blinkIcon").value<QIcon>().pixmap(16).toImage();
@@ -787,11 +788,11 @@ void TestZAVAction::orientationAndExtensionButton()
     area->setParent(nullptr);
     area->resize(200, 200);
     area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
+    QVERIFY(QTest::qWaitForWindowExposed(area, ZavTest::hangBoundMs()));
     QToolButton *extension = area->getExtendButton();
     QVERIFY(extension);
     QCOMPARE(extension->objectName(), QStringLiteral("qt_toolbar_ext_button"));
-    QTRY_VERIFY(extension->isVisible());
+    ZAV_TRY_VERIFY(extension->isVisible());
     QCOMPARE(extension->icon().isNull(), orientation == Qt::Horizontal);
 }
 

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -154,7 +155,7 @@ void TestZAVCalendar::pagingAndActivation()
     calendar->setSelectedDate(QDate(2024, 3, 15));
     QCOMPARE(spy.count(), 0);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     QWidget *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
     QVERIFY(view);
     view->setFocus();

@@ -10,6 +10,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
+#include "testsupport.h"
 
 class TestZAVCompleter : public QObject
 {
@@ -61,9 +62,9 @@ void TestZAVCompleter::init()
     line->setCompleter(completer);
     window->resize(400, 40);
     window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
 }
 
 void TestZAVCompleter::cleanup()
@@ -102,18 +103,18 @@ void TestZAVCompleter::filter()
 void TestZAVCompleter::emptyTextHidesTheList()
 {
     QTest::keyClicks(line, QStringLiteral("in"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QTest::keyClick(completer->popup(), Qt::Key_Backspace);
     QTest::keyClick(completer->popup(), Qt::Key_Backspace);
     QCOMPARE(line->text(), QString());
-    QTRY_VERIFY(!completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(!completer->popup()->isVisible());
 }
 
 void TestZAVCompleter::returnReportsTheFirstMatch()
 {
     QSignalSpy spy(completer, &ZAVCompleter::menuNrActivated);
     QTest::keyClicks(line, QStringLiteral("REC"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QCOMPARE(completer->popup()->currentIndex().row(), 0);
     QTest::keyClick(line, Qt::Key_Return);
     QCOMPARE(spy.count(), 1);
@@ -125,7 +126,7 @@ void TestZAVCompleter::returnReportsTheFirstMatch()
 void TestZAVCompleter::escapeIsLeftToTheList()
 {
     QTest::keyClicks(line, QStringLiteral("in"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     escape.accept();
     QApplication::sendEvent(line, &escape);
@@ -148,7 +149,7 @@ void TestZAVCompleter::modifiers()
     QFETCH(bool, visible);
 
     QTest::keyClicks(line, QStringLiteral("stock"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_T, Qt::KeyboardModifiers(modifier), QStringLiteral(" "));
     QApplication::sendEvent(line, &key);
     QCOMPARE(completer->popup()->isVisible(), visible);
@@ -158,7 +159,7 @@ void TestZAVCompleter::chosenByMouseKeepsTheText()
 {
     QSignalSpy spy(completer, &ZAVCompleter::menuNrActivated);
     QTest::keyClicks(line, QStringLiteral("inv"));
-    QTRY_VERIFY(completer->popup()->isVisible());
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
     const QModelIndex first = completer->completionModel()->index(0, 0);
     // What the list does on a click: it reports the chosen entry through both signals.
     emit completer->activated(first);
@@ -178,7 +179,7 @@ void TestZAVCompleter::detachedBehavesLikeAField()
     // The source model replaced: the old filter goes later, the new one filters.
     QPointer<QSortFilterProxyModel> old = completer->proxy();
     completer->setSourceModel(menuModel());
-    QTRY_VERIFY(old.isNull());
+    ZAV_TRY_VERIFY(old.isNull());
     line->setCompleter(completer);
     line->clear();
     QTest::keyClicks(line, QStringLiteral("goods"));

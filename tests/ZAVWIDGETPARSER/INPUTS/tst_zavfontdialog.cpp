@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtTest>
+#include "testsupport.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void TestZAVFontDialog::result()
     QFETCH(QString, result);
     ZAVFontDialog dialog(nullptr, disableEffects);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, ZavTest::hangBoundMs()));
     if (!family.isEmpty())
         choose(dialog.findChild<QListWidget *>(QStringLiteral("mFontWidget")), family);
     if (!size.isEmpty())

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -269,15 +270,15 @@ void TestZAVKeyboardButton::keySequenceForms()
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
     KeyRecorder recorder;
     line->installEventFilter(&recorder);
     QTest::mouseClick(key, Qt::LeftButton);
     // Posted, not sent: nothing arrives before the event loop runs.
     QVERIFY(recorder.keys.isEmpty());
-    QTRY_COMPARE(recorder.keys.size(), codes.size() * 2);
+    ZAV_TRY_COMPARE(recorder.keys.size(), codes.size() * 2);
     for (int i = 0; i < codes.size(); ++i) {
         for (int half = 0; half < 2; ++half) {
             const SeenKey &seen = recorder.keys.at(i * 2 + half);
@@ -308,7 +309,7 @@ void TestZAVKeyboardButton::clickWithoutDefinitionOrFocusSendsNothing()
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
     key->slotClicked();
     line->clearFocus();
@@ -409,9 +410,9 @@ void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
 
     QCOMPARE(keyB->text(), QStringLiteral("b"));
     shift->click();
@@ -421,7 +422,7 @@ void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
     keyB->click();
     QCOMPARE(shift->lockState(), 0);
     QCOMPARE(keyB->text(), QStringLiteral("b"));
-    QTRY_COMPARE(line->text(), QStringLiteral("B"));
+    ZAV_TRY_COMPARE(line->text(), QStringLiteral("B"));
     // Locked, the layer stays for every key.
     shift->click();
     shift->click();
@@ -429,11 +430,11 @@ void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
     keyB->click();
     keyB->click();
     QCOMPARE(keyB->text(), QStringLiteral("B"));
-    QTRY_COMPARE(line->text(), QStringLiteral("BBB"));
+    ZAV_TRY_COMPARE(line->text(), QStringLiteral("BBB"));
     shift->click();
     QCOMPARE(keyB->text(), QStringLiteral("b"));
     keyB->click();
-    QTRY_COMPARE(line->text(), QStringLiteral("BBBB"));
+    ZAV_TRY_COMPARE(line->text(), QStringLiteral("BBBB"));
 }
 
 void TestZAVKeyboardButton::builtInAlphaKeyboard()
@@ -455,15 +456,15 @@ void TestZAVKeyboardButton::builtInAlphaKeyboard()
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
     shift->click();
     QCOMPARE(keyW->text(), QStringLiteral("W"));
     keyW->click();
     QCOMPARE(shift->lockState(), 0);
     QCOMPARE(keyW->text(), QStringLiteral("w"));
-    QTRY_COMPARE(line->text(), QStringLiteral("W"));
+    ZAV_TRY_COMPARE(line->text(), QStringLiteral("W"));
     // Every key of the description reacts to the language of the dock.
     const QList<ZAVKeyboardButton *> keys = screen.root->findChildren<ZAVKeyboardButton *>();
     QVERIFY(keys.size() > 40);
@@ -526,14 +527,14 @@ void TestZAVKeyboardButton::picturesFromTheWebServer()
                                    pngBytes(Qt::red));
     QVERIFY(shift->icon().isNull());
 
-    QTRY_VERIFY_WITH_TIMEOUT(key->pendingPictures().isEmpty(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!shift->icon().isNull(), 20000);
+    ZAV_TRY_VERIFY(key->pendingPictures().isEmpty());
+    ZAV_TRY_VERIFY(!shift->icon().isNull());
     QVERIFY(!key->icon().isNull());
     QCOMPARE(key->icon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::green));
     QCOMPARE(shift->icon().pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::blue));
     QVERIFY(!key->definition(QStringLiteral("ENU1")).contains(QStringLiteral("Icon")));
     QVERIFY(!key->definition(QStringLiteral("ENU2")).contains(QStringLiteral("Icon")));
-    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("FunctionKeyboardButton unable to load image. %1/k/none.png | Reqest Error: ").arg(server.baseUrl())), 20000);
+    ZAV_TRY_VERIFY(logText().contains(QStringLiteral("FunctionKeyboardButton unable to load image. %1/k/none.png | Reqest Error: ").arg(server.baseUrl())));
     QVERIFY(alt->icon().isNull());
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("KeyboardButton unable to load image : %1/k/bad.png").arg(server.baseUrl())));

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -238,14 +239,14 @@ void TestZAVLineEdit::twoInvalidFieldsOnSend()
     auto *c = screen.find<ZAVLineEdit>(QStringLiteral("C"));
     QVERIFY(a && b && c);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QStringList errors;
     bool ok = true;
     const QString data = returnData({a, b, c}, &errors, &ok);
     QVERIFY(!ok);
     QCOMPARE(errors.size(), 2);
     QVERIFY(errors.at(0).startsWith(QStringLiteral("<br>")));
-    QTRY_VERIFY(a->hasFocus());
+    ZAV_TRY_VERIFY(a->hasFocus());
     QCOMPARE(data, QStringLiteral("<DataIn><REC><C>15</C></REC></DataIn>"));
 }
 
@@ -277,9 +278,9 @@ void TestZAVLineEdit::fullField()
     auto *next = screen.find<ZAVLineEdit>(QStringLiteral("N"));
     QVERIFY(field && next);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ZAV_TRY_VERIFY(field->hasFocus());
     QSignalSpy spy(field, qOverload<ZAVCommonObject::RequestType>(&ZAVLineEdit::triggerDisplayRequest));
     QTest::keyClicks(field, typed);
     QCOMPARE(spy.count(), requests);
@@ -428,9 +429,9 @@ void TestZAVLineEdit::scanThroughKeyboardBuffer()
     field->installEventFilter(&buffer);
     next->installEventFilter(&buffer);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ZAV_TRY_VERIFY(field->hasFocus());
     QSignalSpy spy(field, qOverload<ZAVCommonObject::RequestType>(&ZAVLineEdit::triggerDisplayRequest));
 
     auto send = [&](int key, const QString &text, Qt::KeyboardModifiers modifiers) {
@@ -441,8 +442,8 @@ void TestZAVLineEdit::scanThroughKeyboardBuffer()
     send(Qt::Key_4, QStringLiteral("4"), Qt::NoModifier);
     send(Qt::Key_2, QStringLiteral("2"), Qt::NoModifier);
     send(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
-    QTRY_COMPARE(field->text(), QStringLiteral("42"));
-    QTRY_COMPARE(spy.count() + (next->hasFocus() ? 10 : 0), requests + (advanced ? 10 : 0));
+    ZAV_TRY_COMPARE(field->text(), QStringLiteral("42"));
+    ZAV_TRY_COMPARE(spy.count() + (next->hasFocus() ? 10 : 0), requests + (advanced ? 10 : 0));
     QCOMPARE(returnData({field}), QStringLiteral("<DataIn><REC><F>42</F></REC></DataIn>"));
 }
 
@@ -519,7 +520,7 @@ void TestZAVLineEdit::iconMargins()
     screen.rootWidget()->resize(300, 60);
     field->resize(200, 24);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     const int contentsWidth = field->contentsRect().width();
     if (field->hasQuestionMark()) {
         QCOMPARE(field->styleSheet().count(QStringLiteral("ZAVLineEdit{margin-left:  9px;}")), 1);
@@ -568,7 +569,7 @@ void TestZAVLineEdit::iconClicks()
     screen.rootWidget()->resize(300, 60);
     field->resize(200, 24);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     field->end(false);
     QSignalSpy spy(field, qOverload<ZAVCommonObject::RequestType>(&ZAVLineEdit::triggerDisplayRequest));
     const QPoint at = onQuestionMark ? QPoint(3, 5) : QPoint(field->contentsRect().width() - 3, 5);
@@ -587,19 +588,19 @@ void TestZAVLineEdit::triggerAtPosition()
     auto *other = screen.find<ZAVLineEdit>(QStringLiteral("N"));
     QVERIFY(field && other);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    ZAV_TRY_VERIFY(other->hasFocus());
     QSignalSpy spy(field, qOverload<ZAVCommonObject::RequestType>(&ZAVLineEdit::triggerDisplayRequest));
 
     field->triggerFunctionAtPosition(QPoint(150, 5));
     QVERIFY(field->property("triggerFunctionAtPosition").isValid());
-    QTRY_VERIFY(field->hasFocus());
+    ZAV_TRY_VERIFY(field->hasFocus());
     QVERIFY(!field->property("triggerFunctionAtPosition").isValid());
     QCOMPARE(spy.count(), 0);
 
     field->triggerFunctionAtPosition(QPoint(2, 4));
-    QVERIFY(spy.wait());
+    QVERIFY(spy.wait(ZavTest::hangBoundMs()));
     QCOMPARE(field->text(), QStringLiteral("?"));
 }
 

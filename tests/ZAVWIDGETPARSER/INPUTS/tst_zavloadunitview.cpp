@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "testsupport.h"
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -103,7 +104,7 @@ QByteArray pngBytes(const QColor &colour)
 void sizeViewport(ZAVLoadUnitView *view)
 {
     view->window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    QVERIFY(QTest::qWaitForWindowExposed(view->window(), ZavTest::hangBoundMs()));
     view->resize(300, 200);
     const QSize extra = view->size() - view->viewport()->size();
     view->resize(QSize(300, 200) + extra);
@@ -354,7 +355,7 @@ void TestZAVLoadUnitView::overlappingCellsAndShadowedEdges()
     const QPoint edge(first.right(), first.bottom() - 2);
     QCOMPARE(view->indexAt(edge).row(), 0);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QSignalSpy requests(view, qOverload<ZAVCommonObject::RequestType>(&ZAVLoadUnitView::triggerDisplayRequest));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
     QCOMPARE(requests.count(), 0);
@@ -368,7 +369,7 @@ void TestZAVLoadUnitView::pickWritesTheRowAndBlocksTheNext()
     auto *view = screen.find<ZAVLoadUnitView>(QStringLiteral("LU"));
     sizeViewport(view);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     // A display sent by another object before the pick carries nothing of the view.
     QCOMPARE(dataOf(view), QStringLiteral("<DataIn/>"));
 
@@ -401,7 +402,7 @@ void TestZAVLoadUnitView::hostSelectionBlocksPicks()
     QVERIFY(!view->selectionModel()->isSelected(view->model()->index(1, 4)));
     sizeViewport(view);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QSignalSpy requests(view, qOverload<ZAVCommonObject::RequestType>(&ZAVLoadUnitView::triggerDisplayRequest));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(1).center());
     QCOMPARE(requests.count(), 0);
@@ -415,7 +416,7 @@ void TestZAVLoadUnitView::readOnlyClickOpensThePopup()
     QCOMPARE(view->selectionMode(), QAbstractItemView::NoSelection);
     sizeViewport(view);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     bool opened = false;
     QTimer::singleShot(0, view, [&]() {
         QDialog *popup = view->getPopup();
@@ -425,7 +426,7 @@ void TestZAVLoadUnitView::readOnlyClickOpensThePopup()
     });
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->readCellGeometry(0).center());
     QVERIFY(opened);
-    QTRY_VERIFY(!view->getPopup());
+    ZAV_TRY_VERIFY(!view->getPopup());
     QVERIFY(!view->selectionModel()->hasSelection());
 }
 
@@ -436,7 +437,7 @@ void TestZAVLoadUnitView::lensOpensThePopupAndAClickOnTheCopyClosesIt()
     auto *view = screen.find<ZAVLoadUnitView>(QStringLiteral("LU"));
     sizeViewport(view);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     ZAVLoadUnitView *copy = nullptr;
     QTimer::singleShot(0, view, [&]() {
         QDialog *popup = view->getPopup();
@@ -450,7 +451,7 @@ void TestZAVLoadUnitView::lensOpensThePopupAndAClickOnTheCopyClosesIt()
     });
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->lensRect().center());
     QVERIFY(copy);
-    QTRY_VERIFY(!view->getPopup());
+    ZAV_TRY_VERIFY(!view->getPopup());
 }
 
 void TestZAVLoadUnitView::textsAndPenColours()
@@ -559,7 +560,7 @@ void TestZAVLoadUnitView::cellPictures()
         unitScreen(kUnit + QStringLiteral(R"( showPics="1")"), {inline_, named, byUrl, sameUrl, failing, refused})));
     auto *view = screen.find<ZAVLoadUnitView>(QStringLiteral("LU"));
     QVERIFY(!view->arePicturesReady());
-    QTRY_VERIFY_WITH_TIMEOUT(view->arePicturesReady(), 20000);
+    ZAV_TRY_VERIFY(view->arePicturesReady());
     const QList<QPixmap> pictures = view->getCellPictures();
     QCOMPARE(pictures.size(), 6);
     QCOMPARE(pictures.at(0).toImage().pixelColor(1, 1), QColor(Qt::red));

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
+#include "testsupport.h"
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -390,9 +391,9 @@ void TestZAVPixmap::followsTheWidgetOnResize()
     mDownloader->answer(filled(Qt::red, QSize(80, 40)));
     QCOMPARE(shownSize(picture), QSize(40, 20));
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     picture->resize(24, 44);
-    QTRY_COMPARE(shownSize(picture), QSize(20, 10));
+    ZAV_TRY_COMPARE(shownSize(picture), QSize(20, 10));
     QCOMPARE(picture->getCurrentPixmap().size(), QSize(80, 40));
 }
 
@@ -471,7 +472,7 @@ void TestZAVPixmap::pictureThroughTheRealDownloader()
         QStringLiteral(R"(img="%1/p/green.png" fimg="%1/p/none.png" dw="1" Scale="-1")").arg(server.baseUrl()))));
     auto *picture = screen.find<ZAVPixmap>(QStringLiteral("P"));
     QVERIFY(!picture->readyToUse());
-    QTRY_VERIFY_WITH_TIMEOUT(picture->readyToUse(), 20000);
+    ZAV_TRY_VERIFY(picture->readyToUse());
     QCOMPARE(picture->pixmap(Qt::ReturnByValue).toImage().pixelColor(2, 2), QColor(Qt::green));
     ZAVFileDownloaderInterface::setProcessDownloader(nullptr);
 }
@@ -499,7 +500,7 @@ void TestZAVPixmap::viewerWheel()
     auto *viewer = new ZAVImageView(filled(Qt::red, QSize(400, 400)));
     viewer->resize(300, 300);
     viewer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer, ZavTest::hangBoundMs()));
     ZAVImageGraphicsView *view = viewer->getView();
     QVERIFY(view->isZoomable());
     wheel(view->viewport(), delta, Qt::KeyboardModifiers(modifiers));
@@ -548,7 +549,7 @@ void TestZAVPixmap::viewerCloses()
     QFETCH(int, how);
     QPointer<ZAVImageView> viewer = new ZAVImageView(filled(Qt::red));
     viewer->showViewer();
-    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(QTest::qWaitForWindowExposed(viewer, ZavTest::hangBoundMs()));
     if (how == 1)
         viewer->getToolBar()->actions().last()->trigger();
     else if (how == 2)
@@ -560,7 +561,7 @@ void TestZAVPixmap::viewerCloses()
         delete viewer.data();
         return;
     }
-    QTRY_VERIFY(viewer.isNull());
+    ZAV_TRY_VERIFY(viewer.isNull());
 }
 
 QTEST_MAIN(TestZAVPixmap)

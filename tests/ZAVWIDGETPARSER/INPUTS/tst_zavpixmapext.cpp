@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -292,7 +293,7 @@ void TestZAVPixmapExt::pictureThroughTheRealDownloader()
             .arg(server.baseUrl())));
     auto *ext = screen.find<ZAVPixmapExt>(QStringLiteral("X"));
     QVERIFY(ext);
-    QTRY_COMPARE_WITH_TIMEOUT(ext->getCurrentPixmap().size(), QSize(400, 400), 20000);
+    ZAV_TRY_COMPARE(ext->getCurrentPixmap().size(), QSize(400, 400));
     // The same fit as for any other answer: the smaller factor of 200 x 100.
     QCOMPARE(ext->getView()->transform().m11(), 0.25);
     QCOMPARE(ext->getView()->transform().m22(), 0.25);

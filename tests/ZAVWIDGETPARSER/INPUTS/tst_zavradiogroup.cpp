@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QRadioButton>
 #include <QTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -109,13 +110,13 @@ void TestZAVRadioGroup::refusalWithoutSelection()
     auto *group = screen.find<ZAVRadioGroup>(QStringLiteral("G"));
     QVERIFY(group);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     QStringList errors;
     bool ok = true;
     QCOMPARE(returnData(group, &errors, &ok), QStringLiteral("<DataIn/>"));
     QVERIFY(!ok);
     QCOMPARE(errors, QStringList{QStringLiteral("<br>PGM2417")});
-    QTRY_VERIFY(group->firstButton()->hasFocus());
+    ZAV_TRY_VERIFY(group->firstButton()->hasFocus());
 
     // A second refusal into a list that holds an error already does not take the focus.
     QStringList more{QStringLiteral("<br>other")};

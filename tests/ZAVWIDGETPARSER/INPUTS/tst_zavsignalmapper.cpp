@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -120,7 +121,7 @@ void TestZAVSignalMapper::toolButtonsAreLeftOut()
     QVERIFY(button);
     QCOMPARE(button->objectName(), QStringLiteral("B1"));
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     auto *label = screen.find<ZAVLabel>(QStringLiteral("L"));
     QTest::mousePress(button, Qt::LeftButton);
     QTest::mouseRelease(button, Qt::LeftButton);
@@ -174,7 +175,7 @@ void TestZAVSignalMapper::queuedConnectionDeliversLater()
     auto *label = screen.find<ZAVLabel>(QStringLiteral("L"));
     screen.find<ZAVAction>(QStringLiteral("B2"))->trigger();
     QCOMPARE(label->text(), QStringLiteral("text"));
-    QTRY_VERIFY(label->text().isEmpty());
+    ZAV_TRY_VERIFY(label->text().isEmpty());
 }
 
 void TestZAVSignalMapper::blockingTypeIsRefused()

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -111,7 +112,7 @@ void TestZAVSpinBox::formattedAfterArrowsNotTyping()
     QLineEdit *edit = spin->findChild<QLineEdit *>();
     QVERIFY(edit);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     spin->setFocus();
     QTest::keyClick(spin, Qt::Key_Up);
     QCOMPARE(spin->value(), 1500.0);
@@ -136,7 +137,7 @@ void TestZAVSpinBox::formattedAfterWheel()
     QVERIFY(spin);
     QLineEdit *edit = spin->findChild<QLineEdit *>();
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     spin->setFocus();
     const QPoint at = spin->rect().center();
     QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -107,7 +108,7 @@ void TestZAVStatusBar::labelsHideWhileEmpty()
 {
     std::unique_ptr<ZAVStatusBar> bar(ZAVStatusBar::createLabels(false, QString()));
     bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(bar.get(), ZavTest::hangBoundMs()));
     auto *session = bar->findChild<ZAVLabel *>(QStringLiteral("SessionLabel"));
     QVERIFY(session->isHidden());
     auto *holding = bar->findChild<ZAVLabel *>(QStringLiteral("HoldingLabel"));
@@ -156,7 +157,7 @@ void TestZAVStatusBar::messageReadsWhole()
     // A window a little wider than its labels need (as the session's first window of 853 pixels
     // with its labels on the picture run's screen).
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.layout()->activate();
     const int width = qMax(window.minimumSizeHint().width(), window.sizeHint().width()) + 120;
     window.resize(width, 533);
@@ -239,7 +240,7 @@ void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
     for (const auto &text : texts)
         bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.layout()->activate();
     QVERIFY2(bar->minimumSizeHint().width() <= 780 && window.minimumSizeHint().width() <= 780,
              qPrintable(QStringLiteral("least widths: bar %1 px, window %2 px")
@@ -275,7 +276,7 @@ void TestZAVStatusBar::labelsGiveWayInANarrowWindow()
         // The tool tip the user asks for with the mouse.
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(label, &help);
-        QTRY_COMPARE(QToolTip::text(), label->text());
+        ZAV_TRY_COMPARE(QToolTip::text(), label->text());
         QToolTip::hideText();
     }
     QCOMPARE(shortened > 0, !room);
@@ -339,7 +340,7 @@ void TestZAVStatusBar::longestLabelGivesWayFirst()
     for (const auto &text : texts)
         bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
     window.resize(width, 400);
     for (int round = 0; round < 4; ++round) {
         window.layout()->activate();

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+#include "testsupport.h"
 
 using namespace WidgetTest;
 
@@ -46,7 +47,7 @@ ZAVTextBox *focusedBox(Screen &screen)
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
-    if (!QTest::qWaitForWindowActive(window))
+    if (!QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()))
         return nullptr;
     box->setFocus();
     return box;
@@ -408,16 +409,16 @@ void TestZAVTextBox::selectionOnTabFocus()
     QVERIFY(line && box);
     screen.rootWidget()->show();
     QApplication::setActiveWindow(screen.rootWidget());
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
     QTest::keyClick(line, Qt::Key_Tab);
-    QTRY_VERIFY(box->hasFocus());
+    ZAV_TRY_VERIFY(box->hasFocus());
     QCOMPARE(box->textCursor().selectedText(), selected);
     // The row of the cursor is painted while the box has the focus.
     QCOMPARE(box->extraSelections().size(), 1);
     line->setFocus();
-    QTRY_VERIFY(line->hasFocus());
+    ZAV_TRY_VERIFY(line->hasFocus());
     QVERIFY(box->extraSelections().isEmpty());
     if (!attrs.contains(QLatin1String("selectTextOnTab")))
         QCOMPARE(box->textCursor().selectedText(), QString());

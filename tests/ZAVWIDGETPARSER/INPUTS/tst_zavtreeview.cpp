@@ -27,6 +27,7 @@
 #include <QXmlAttributes>
 
 #include <functional>
+#include "testsupport.h"
 
 QT_WARNING_DISABLE_DEPRECATED
 
@@ -249,7 +250,7 @@ void TestZAVTreeView::itemsReadWholeAtThePreferredWidth()
     QWidget *window = tree->window();
     window->resize(window->sizeHint().expandedTo(tree->size() + QSize(40, 40)));
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     QModelIndex deepest = tree->model()->index(0, 0);
     while (tree->model()->rowCount(deepest) > 0)
         deepest = tree->model()->index(0, 0, deepest);

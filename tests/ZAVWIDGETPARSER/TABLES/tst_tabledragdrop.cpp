@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include "testsupport.h"
 
 using TableTest::Table;
 
@@ -51,7 +52,7 @@ void showTable(const Table &t)
     QWidget *root = t.screen.rootWidget();
     root->resize(500, 300);
     root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root));
+    QVERIFY(QTest::qWaitForWindowExposed(root, ZavTest::hangBoundMs()));
 }
 
 QPoint cellCenter(ZAVTableView *table, int row, int column)

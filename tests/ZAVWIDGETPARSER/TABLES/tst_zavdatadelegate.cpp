@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -49,7 +50,7 @@ bool showTable(Screen &screen, ZAVTableView *table, int columnWidth = 120, int r
     for (int r = 0; r < table->model()->rowCount(); ++r)
         table->setRowHeight(r, rowHeight);
     root->show();
-    return QTest::qWaitForWindowExposed(root);
+    return QTest::qWaitForWindowExposed(root, ZavTest::hangBoundMs());
 }
 
 QImage grabViewport(ZAVTableView *table)
@@ -366,7 +367,7 @@ void TestZAVDataDelegate::recordCellFocus()
     ZAVTableView *table = tableOf(screen);
     QVERIFY(showTable(screen, table, 300, 60));
     screen.rootWidget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowActive(screen.rootWidget(), ZavTest::hangBoundMs()));
     ZAVDataDelegate *delegate = table->getDataDelegate();
     const QModelIndex index = table->model()->index(0, 0);
     table->setFocus();
@@ -374,29 +375,29 @@ void TestZAVDataDelegate::recordCellFocus()
     table->setCurrentIndex(index);
     auto *container = qobject_cast<ZAVWidgetContainer *>(delegate->getCurrentEditor());
     QVERIFY(container);
-    QTRY_VERIFY(container->isVisible());
+    ZAV_TRY_VERIFY(container->isVisible());
 
     QCOMPARE(delegate->getFocusedSubItem(), -1);
     QVERIFY(delegate->focusSubItem(ZAVDataDelegate::NextSubItem));
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 0);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 0);
     QVERIFY(delegate->focusSubItem(ZAVDataDelegate::NextSubItem));
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 3);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 3);
     // On the last line: no next one, the focus stays.
     QVERIFY(!delegate->focusSubItem(ZAVDataDelegate::NextSubItem));
     QCOMPARE(delegate->getFocusedSubItem(), 3);
     QVERIFY(delegate->focusSubItem(ZAVDataDelegate::PreviousSubItem));
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 0);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 0);
     QVERIFY(!delegate->focusSubItem(ZAVDataDelegate::PreviousSubItem));
     delegate->setFocusToLastSubItem();
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 3);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 3);
     ZAVDataItem *cellItem = ZAVDataDelegate::itemFromIndex(index);
     QCOMPARE(container->focusProxy(), container->subEditors.value(static_cast<ZAVDataItem *>(cellItem->child(3))));
     delegate->setFocusToSubItem(0);
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 0);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 0);
 
     // A press on the second sub-editor makes it the focus proxy of a new editor.
     delegate->closeCurrentEditor();
-    QTRY_VERIFY(!delegate->getCurrentEditor());
+    ZAV_TRY_VERIFY(!delegate->getCurrentEditor());
     QWidget parent;
     std::unique_ptr<QWidget> editor(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
     auto *second = qobject_cast<ZAVWidgetContainer *>(editor.get());
@@ -801,7 +802,7 @@ void TestZAVDataDelegate::pressOnAMarkThatOpensTheEditor()
     delegate->setEditorData(line, index);
     QCOMPARE(delegate->getClickPosition(), QPoint());
     // The press is answered once the editor has settled.
-    QTRY_VERIFY(!line->property("triggerFunctionAtPosition").isValid());
+    ZAV_TRY_VERIFY(!line->property("triggerFunctionAtPosition").isValid());
     QCOMPARE(line->text(), text);
     QCOMPARE(sent.size(), requests);
 }

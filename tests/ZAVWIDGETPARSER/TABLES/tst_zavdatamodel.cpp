@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ void TestZAVDataModel::removalKeepsRowsUntilCleanup()
     QCOMPARE(model.removedItemCount(), 2);
     QCOMPARE(row2->itemData(0, Qt::DisplayRole).toString(), QStringLiteral("2"));
     QCOMPARE(row3->itemData(0, Qt::DisplayRole).toString(), QStringLiteral("3"));
-    QTRY_COMPARE(model.removedItemCount(), 0);
+    ZAV_TRY_COMPARE(model.removedItemCount(), 0);
     QVERIFY(!model.removeRows(2, 5));
 }
 

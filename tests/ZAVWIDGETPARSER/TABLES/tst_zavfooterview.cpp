@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -30,7 +31,7 @@ bool show(Screen &screen, ZAVTableView *table)
     table->resize(400, 250);
     screen.rootWidget()->resize(420, 270);
     screen.rootWidget()->show();
-    return QTest::qWaitForWindowExposed(screen.rootWidget());
+    return QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs());
 }
 
 int countNear(const QImage &image, const QRect &area, const QColor &color, int tolerance)
@@ -119,7 +120,7 @@ void TestZAVFooterView::footerLaidOutUnderCells()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(footer->minimumHeight(), int(QFontMetrics(table->font()).height() * 1.5));
-    QTRY_VERIFY(footer->isVisible());
+    ZAV_TRY_VERIFY(footer->isVisible());
     const QRect viewport = table->viewport()->geometry();
     QCOMPARE(footer->geometry(), QRect(viewport.left(), viewport.bottom() + 1, viewport.width(), footer->minimumHeight()));
     QCOMPARE(table->viewport()->geometry().bottom() + 1 + footer->minimumHeight(), footer->geometry().bottom() + 1);
@@ -152,7 +153,7 @@ void TestZAVFooterView::followsHeaderAndScrolling()
     for (int c = 0; c < 6; ++c)
         if (c != 3)
             table->setColumnWidth(c, 150);
-    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+    ZAV_TRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
     table->horizontalScrollBar()->setValue(120);
     QCOMPARE(header->offset(), 120);
     QCOMPARE(footer->offset(), header->offset());
@@ -238,7 +239,7 @@ void TestZAVFooterView::itemsPaintedInTheirColumns()
         return;
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, 90);
-    QTRY_VERIFY(footer->isVisible());
+    ZAV_TRY_VERIFY(footer->isVisible());
     const QImage image = footer->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(countNear(image, innerOfSection(footer, 0), Qt::black, 60), 0);
     QVERIFY(countNear(image, innerOfSection(footer, 1), Qt::black, 60) > 10);
@@ -256,7 +257,7 @@ void TestZAVFooterView::hitTestAndRect()
                &table, &footer);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY(footer->isVisible());
+    ZAV_TRY_VERIFY(footer->isVisible());
     using Cache = ZAVDataItemCache;
     QRect rect;
     QVERIFY(table->getItemRect(1, -1, 0, Cache::FooterItem, Cache::ItemTypes(), rect));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -71,7 +72,7 @@ struct Fixture
         window.resize(620, 340);
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs());
     }
 };
 
@@ -138,7 +139,7 @@ void TestZAVFrozenTableView::placedUnderHeaderKeptInStep()
     ZAVTableView *table = f.table;
     ZAVFrozenTableView *frozen = f.frozen;
     QVERIFY(frozen);
-    QTRY_VERIFY(frozen->isVisible());
+    ZAV_TRY_VERIFY(frozen->isVisible());
     const int height = int(QFontMetrics(table->font()).height() * 1.6);
     QCOMPARE(frozen->rowHeight(0), height);
     const QRect viewport = table->viewport()->geometry();
@@ -154,9 +155,9 @@ void TestZAVFrozenTableView::placedUnderHeaderKeptInStep()
         QCOMPARE(frozen->horizontalHeader()->visualIndex(c), table->horizontalHeader()->visualIndex(c));
     for (int c = 0; c < 4; ++c)
         table->setColumnWidth(c, 250);
-    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+    ZAV_TRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
     // The row lays out its own scroll range after the widths arrive.
-    QTRY_VERIFY(frozen->horizontalScrollBar()->maximum() >= 100);
+    ZAV_TRY_VERIFY(frozen->horizontalScrollBar()->maximum() >= 100);
     table->horizontalScrollBar()->setValue(100);
     QCOMPARE(frozen->horizontalScrollBar()->value(), 100);
     // A selection in the row clears the list's.
@@ -211,12 +212,12 @@ void TestZAVFrozenTableView::tabWalksCellsAndLines()
     QTest::keyClick(frozen, Qt::Key_Tab);
     QCOMPARE(frozen->currentIndex().column(), 2);
     ZAVDataDelegate *delegate = frozen->getDataDelegate();
-    QTRY_VERIFY(qobject_cast<ZAVWidgetContainer *>(delegate->getCurrentEditor()));
+    ZAV_TRY_VERIFY(qobject_cast<ZAVWidgetContainer *>(delegate->getCurrentEditor()));
     delegate->setFocusToSubItem(0);
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 0);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 0);
     // Inside the record cell Tab goes line by line, then on to the next cell.
     QTest::keyClick(frozen, Qt::Key_Tab);
-    QTRY_COMPARE(delegate->getFocusedSubItem(), 1);
+    ZAV_TRY_COMPARE(delegate->getFocusedSubItem(), 1);
     QCOMPARE(frozen->currentIndex().column(), 2);
     QTest::keyClick(frozen, Qt::Key_Tab);
     QCOMPARE(frozen->currentIndex().column(), 3);
@@ -249,7 +250,7 @@ void TestZAVFrozenTableView::backtabAtTheStartLeavesTheTable()
     frozen->focusEditableCell(true);
     QCOMPARE(frozen->currentIndex().column(), 1);
     QTest::keyClick(frozen, Qt::Key_Backtab);
-    QTRY_VERIFY(f.before->hasFocus());
+    ZAV_TRY_VERIFY(f.before->hasFocus());
     QVERIFY(f.table->tabKeyNavigation());
 }
 
@@ -297,7 +298,7 @@ void TestZAVFrozenTableView::focusOfTheTable()
     QVERIFY(f.setUp());
     ZAVFrozenTableView *frozen = f.frozen;
     f.before->setFocus();
-    QTRY_VERIFY(f.before->hasFocus());
+    ZAV_TRY_VERIFY(f.before->hasFocus());
     if (step == QLatin1String("tab")) {
         QTest::keyClick(f.before, Qt::Key_Tab);
     } else if (step == QLatin1String("other")) {
@@ -329,7 +330,7 @@ void TestZAVFrozenTableView::currentCellFrame()
     f.table->setColumnWidth(3, 90);
     frozen->setCurrentIndex(frozen->model()->index(0, 3));
     frozen->getDataDelegate()->closeCurrentEditor();
-    QTRY_VERIFY(!frozen->getDataDelegate()->getCurrentEditor());
+    ZAV_TRY_VERIFY(!frozen->getDataDelegate()->getCurrentEditor());
     const QImage image = frozen->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int x = frozen->columnViewportPosition(3);
     const int h = frozen->rowHeight(0);
@@ -348,7 +349,7 @@ void TestZAVFrozenTableView::hitTestAndRects()
     using Cache = ZAVDataItemCache;
     ZAVTableView *table = f.table;
     ZAVFrozenTableView *frozen = f.frozen;
-    QTRY_VERIFY(frozen->isVisible());
+    ZAV_TRY_VERIFY(frozen->isVisible());
     const QModelIndex inputIndex = frozen->model()->index(0, 1);
     const QRect inputCell = frozen->visualRect(inputIndex).translated(frozen->viewport()->mapTo(table, QPoint(0, 0)));
     QRect rect;

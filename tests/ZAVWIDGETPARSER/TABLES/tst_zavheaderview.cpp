@@ -23,6 +23,7 @@
 #include <QToolTip>
 #include <QWidgetAction>
 #include <QtTest>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -78,7 +79,7 @@ public:
         table->resize(500, 250);
         screen.rootWidget()->resize(520, 270);
         screen.rootWidget()->show();
-        return QTest::qWaitForWindowExposed(screen.rootWidget());
+        return QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs());
     }
 
     QStringList firstColumn() const
@@ -479,10 +480,10 @@ void TestZAVHeaderView::markToolTips()
         QApplication::sendEvent(t.header->viewport(), &event);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QTRY_COMPARE(tip(t.header->getMarkRect(ZAVHeaderView::FilterMark, 1).center()), QStringLiteral("2"));
-    QTRY_COMPARE(tip(t.header->getMarkRect(ZAVHeaderView::SearchMark, 1).center()), QStringLiteral("word"));
+    ZAV_TRY_COMPARE(tip(t.header->getMarkRect(ZAVHeaderView::FilterMark, 1).center()), QStringLiteral("2"));
+    ZAV_TRY_COMPARE(tip(t.header->getMarkRect(ZAVHeaderView::SearchMark, 1).center()), QStringLiteral("word"));
     // A place without a mark hides the tooltip; an empty filter text shows none.
-    QTRY_COMPARE(tip(QPoint(t.header->sectionViewportPosition(0) + 3, 3)), QString());
+    ZAV_TRY_COMPARE(tip(QPoint(t.header->sectionViewportPosition(0) + 3, 3)), QString());
     const QRect empty = t.header->getMarkRect(ZAVHeaderView::FilterMark, 2);
     QVERIFY(!empty.isNull());
     QCOMPARE(tip(empty.center()), QString());
@@ -563,7 +564,7 @@ void TestZAVHeaderView::headerLinesPainted()
     table->resize(400, 200);
     screen.rootWidget()->resize(420, 220);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     ZAVDataItem *item = table->getDataModel()->getHeaderItem(0, Qt::Horizontal);
     const int own = item->getColumn();
     const QList<QColor> colors{QColor(220, 20, 20), QColor(20, 160, 20), QColor(20, 20, 220)};
@@ -695,7 +696,7 @@ void TestZAVHeaderView::columnChangesStored()
     } else if (change == QLatin1String("resize")) {
         t.header->resizeSection(0, t.header->sectionSize(0) + 30);
         if (sends > 0)
-            QTRY_COMPARE(t.sent.size(), sends);
+            ZAV_TRY_COMPARE(t.sent.size(), sends);
         else if (stored)
             t.table->reallyStoreSizeColumn(); // what the end of the delay does
     } else {
@@ -852,13 +853,13 @@ void TestZAVHeaderView::cornerButtons()
     table->resize(400, 250);
     screen.rootWidget()->resize(420, 270);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QAbstractButton *footerCorner = table->getFooterCornerButton();
     QVERIFY(footerCorner);
     QHeaderView *footer = table->getFooterView();
-    QTRY_VERIFY(footerCorner->isVisible());
+    ZAV_TRY_VERIFY(footerCorner->isVisible());
     QCOMPARE(footerCorner->focusPolicy(), Qt::NoFocus);
-    QTRY_COMPARE(footerCorner->geometry(), QRect(table->verticalHeader()->x(), footer->y(),
+    ZAV_TRY_COMPARE(footerCorner->geometry(), QRect(table->verticalHeader()->x(), footer->y(),
                                                  table->verticalHeader()->width(), footer->height()));
     QAbstractButton *corner = table->getCornerButton();
     QCOMPARE(corner->geometry(), QRect(table->verticalHeader()->x(), table->horizontalHeader()->y(),
@@ -891,7 +892,7 @@ void TestZAVHeaderView::layoutWithFooterAndInputRow()
     table->resize(400, 250);
     screen.rootWidget()->resize(420, 270);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QHeaderView *header = table->horizontalHeader();
     QHeaderView *rows = table->verticalHeader();
     ZAVFrozenTableView *frozen = table->getFrozenTableView();
@@ -900,7 +901,7 @@ void TestZAVHeaderView::layoutWithFooterAndInputRow()
     const int footerHeight = footer ? footer->minimumHeight() : 0;
     const QRect viewport = table->viewport()->geometry();
     // The header on top, then the input row, the cells and the footer.
-    QTRY_COMPARE(viewport.top(), header->geometry().bottom() + 1 + frozenHeight);
+    ZAV_TRY_COMPARE(viewport.top(), header->geometry().bottom() + 1 + frozenHeight);
     if (frozen)
         QCOMPARE(frozen->geometry().top(), header->geometry().bottom() + 1);
     if (footer)
@@ -958,29 +959,29 @@ void TestZAVHeaderView::focusEntersInputRow()
     window.resize(620, 340);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, ZavTest::hangBoundMs()));
     auto inFrozen = [frozen]() {
         QWidget *focus = QApplication::focusWidget();
         return focus && (focus == frozen || frozen->isAncestorOf(focus));
     };
     before->setFocus();
-    QTRY_VERIFY(before->hasFocus());
+    ZAV_TRY_VERIFY(before->hasFocus());
     // Tab into the table lands in the input row's first editable cell.
     QTest::keyClick(before, Qt::Key_Tab);
-    QTRY_VERIFY(inFrozen());
+    ZAV_TRY_VERIFY(inFrozen());
     QCOMPARE(frozen->currentIndex().column(), 1);
     // Down hands the focus to the list, which keeps it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTRY_VERIFY(!inFrozen());
+    ZAV_TRY_VERIFY(!inFrozen());
     QVERIFY(table->hasFocus() || table->isAncestorOf(QApplication::focusWidget()));
     QCOMPARE(table->currentIndex().row(), 0);
     // Back from outside: the input row again, at its current cell.
     frozen->setCurrentIndex(frozen->model()->index(0, 2));
     before->setFocus();
-    QTRY_VERIFY(before->hasFocus());
+    ZAV_TRY_VERIFY(before->hasFocus());
     QVERIFY(!frozen->isEditing());
     table->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(inFrozen());
+    ZAV_TRY_VERIFY(inFrozen());
     QCOMPARE(frozen->currentIndex().column(), 2);
     QVERIFY(frozen->isEditing());
 }

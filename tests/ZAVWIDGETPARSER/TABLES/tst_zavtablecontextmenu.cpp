@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
+#include "testsupport.h"
 
 using TableTest::Table;
 
@@ -496,10 +497,10 @@ void TestZAVTableContextMenu::recorderBindsTablesAndForwardsKeys()
 
     QWidget *window = t.screen.rootWidget();
     window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     table->setCurrentIndex(table->model()->index(0, 0));
     table->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(table));
     QAction key;
     key.setObjectName(QStringLiteral("TestValueTheSame"));
     connect(&key, &QAction::triggered, mManager, &TestManager::slotForwardTestManagerShortCut);

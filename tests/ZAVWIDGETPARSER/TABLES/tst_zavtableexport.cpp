@@ -34,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include "testsupport.h"
 
 using TableTest::point;
 using TableTest::Table;
@@ -1014,34 +1015,33 @@ void TestZAVTableExport::outcomeToldByTheDesktopsOpener()
     } else {
         t.table->openCSVFile();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mOpenerAsked), 30000);
+    ZAV_TRY_VERIFY(QFile::exists(mOpenerAsked));
     const QString path = QString::fromUtf8(readAll(mOpenerAsked)).trimmed();
     QVERIFY2(QFile::exists(path), qPrintable(path));
     const QString kind = workbook ? QStringLiteral("Exported workbook") : QStringLiteral("CSV file");
     if (held) {
         // Still running after the decision time: a program has the file. Its end, when the user
         // closes it, is the program's, and says nothing of the opening.
-        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" opened: ") + path), 60000);
+        ZAV_TRY_VERIFY(newLog().contains(kind + QStringLiteral(" opened: ") + path));
         QFile release(mOpenerRelease);
         QVERIFY(release.open(QIODevice::WriteOnly));
         release.close();
-        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(QStringLiteral(" ended (no program for the file's type (exit code 3)): ") + path), 30000);
+        ZAV_TRY_VERIFY(newLog().contains(QStringLiteral(" ended (no program for the file's type (exit code 3)): ") + path));
         QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
         QVERIFY(!newLog().contains(QStringLiteral("saved; no program on this computer opens it")));
         return;
     }
     if (exitCode == 0) {
-        QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + QStringLiteral(" opened: ") + path), 30000);
+        ZAV_TRY_VERIFY(newLog().contains(kind + QStringLiteral(" opened: ") + path));
         QVERIFY2(mShown.isEmpty(), qPrintable(mShown.join(QLatin1Char('\n'))));
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(mShown.size(), 1, 30000);
+    ZAV_TRY_COMPARE(mShown.size(), 1);
     QVERIFY2(mShown.first().contains(QDir::toNativeSeparators(path)), qPrintable(mShown.first()));
     const QString said = exitCode == 3 ? QStringLiteral("No program on this computer opens") : QStringLiteral("did not open it");
     QVERIFY2(mShown.first().contains(said), qPrintable(mShown.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(newLog().contains(kind + (exitCode == 3 ? QStringLiteral(" saved; no program on this computer opens it")
-                                                                     : QStringLiteral(" saved; its program did not open it"))),
-                             30000);
+    ZAV_TRY_VERIFY(newLog().contains(kind + (exitCode == 3 ? QStringLiteral(" saved; no program on this computer opens it")
+                                                           : QStringLiteral(" saved; its program did not open it"))));
     const QString log = newLog();
     QVERIFY(!log.contains(kind + QStringLiteral(" opened: ") + path));
     QVERIFY(QFile::exists(path));

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFont>
 #include <QTest>
+#include "testsupport.h"
 
 using TableTest::Table;
 
@@ -56,7 +57,7 @@ void showTable(const Table &t)
     QWidget *root = t.screen.rootWidget();
     root->resize(500, 300);
     root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root));
+    QVERIFY(QTest::qWaitForWindowExposed(root, ZavTest::hangBoundMs()));
 }
 
 } // namespace

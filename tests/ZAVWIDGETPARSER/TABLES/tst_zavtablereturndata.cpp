@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QSignalSpy>
+#include "testsupport.h"
 
 namespace {
 
@@ -253,10 +254,10 @@ void TestZAVTableReturnData::enterStandsForDefaultActionOnlyWithFocus()
     QWidget *window = t.table->window();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     t.table->setFocus();
     // The focus may sit in the cell's editor, which is part of the table.
-    QTRY_VERIFY(t.table->hasFocus() || t.table->isAncestorOf(QApplication::focusWidget()));
+    ZAV_TRY_VERIFY(t.table->hasFocus() || t.table->isAncestorOf(QApplication::focusWidget()));
     t.table->selectionModel()->clearSelection();
     t.select(0, 1, 0, 1);
     QVERIFY(returnData(t.table, &enter).ok);
@@ -461,13 +462,13 @@ void TestZAVTableReturnData::quickEntryTextClearedOnFocusLoss()
     QWidget *window = t.table->window();
     window->show();
     QApplication::setActiveWindow(window);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     t.table->setFocus();
     // The focus may sit in the cell's editor, which is part of the table.
-    QTRY_VERIFY(t.table->hasFocus() || t.table->isAncestorOf(QApplication::focusWidget()));
+    ZAV_TRY_VERIFY(t.table->hasFocus() || t.table->isAncestorOf(QApplication::focusWidget()));
     t.table->setQuickEntryText(QStringLiteral("2"));
     other.setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), &other);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), &other);
     QCOMPARE(t.table->getQuickEntryText(), QString());
 }
 

@@ -14,6 +14,7 @@
 #include <QXmlAttributes>
 #include <QLineEdit>
 #include <QAbstractButton>
+#include "testsupport.h"
 
 namespace {
 
@@ -132,10 +133,10 @@ void TestZAVTableSession::blocksAreRequestedUntilComplete()
     QSignalSpy requests(table, &ZAVTableView::triggerDisplayRequest);
     // The request leaves from the event loop, not from inside the completion.
     QCOMPARE(requests.count(), 0);
-    QVERIFY(requests.wait());
+    QVERIFY(requests.wait(ZavTest::hangBoundMs()));
     QCOMPARE(requests.first().first().value<ZAVCommonObject::RequestType>(), ZAVCommonObject::IncrementalRequest);
     appendBlock(t, 3, 2);
-    QVERIFY(requests.wait());
+    QVERIFY(requests.wait(ZavTest::hangBoundMs()));
     appendBlock(t, 5, 2);
     QCOMPARE(table->getDataModel()->rowCount(), 7);
     QVERIFY(table->isLoadingFinished());
@@ -161,13 +162,13 @@ void TestZAVTableSession::memoryGuard()
     TableTest::Table t;
     QVERIFY(buildAnnounced(t, 6, rows(2)));
     QSignalSpy requests(t.table, &ZAVTableView::triggerDisplayRequest);
-    QVERIFY(requests.wait());
+    QVERIFY(requests.wait(ZavTest::hangBoundMs()));
     QSignalSpy status(t.table, &ZAVTableView::signalUpdateStatusBarMessage);
     ZAVTableView::setMemoryProbe([workingSet] { return workingSet; });
     requests.clear();
     appendBlock(t, 2, 2);
     if (!stops) {
-        QVERIFY(requests.wait());
+        QVERIFY(requests.wait(ZavTest::hangBoundMs()));
         QCOMPARE(status.count(), 0);
         QVERIFY(!t.table->isLoadingFinished());
         return;

@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 using WidgetTest::Screen;
 
@@ -439,7 +440,7 @@ void TestZAVTableView::furtherBlockAppendsRows()
     const std::unique_ptr<ZAVTableView> owner(table);
     table->resize(200, 150);
     table->show();
-    QVERIFY(QTest::qWaitForWindowExposed(table));
+    QVERIFY(QTest::qWaitForWindowExposed(table, ZavTest::hangBoundMs()));
     QCOMPARE(table->getDataModel()->rowCount(), 40);
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
     table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum() / 2);
@@ -533,11 +534,11 @@ void TestZAVTableView::resizeSignals()
     QSignalSpy spy(&table, &ZAVTableView::signalResize);
     table.resize(300, 200);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, ZavTest::hangBoundMs()));
     const int before = spy.count();
     QVERIFY(before >= 1);
     table.resize(320, 210);
-    QTRY_VERIFY(spy.count() > before);
+    ZAV_TRY_VERIFY(spy.count() > before);
 }
 
 void TestZAVTableView::routedElements_data()
@@ -1092,7 +1093,7 @@ void TestZAVTableView::linkOpensOnLeftClickOnly()
     QVERIFY(table);
     table->resize(300, 200);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     // Nothing opens by itself.
     QVERIFY(mOpened.isEmpty());
     const QRect cell = table->visualRect(table->model()->index(0, 0));
@@ -1112,7 +1113,7 @@ void TestZAVTableView::currentCellFrame()
     table->setColumnWidth(1, 80);
     table->setRowHeight(1, 30);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     table->selectionModel()->clearCurrentIndex();
     const QImage none = grabCells(table);
     const QColor blue(Qt::darkBlue);
@@ -1143,7 +1144,7 @@ void TestZAVTableView::selectionColumnSeparators()
     for (int c = 0; c < 5; ++c)
         table->setColumnWidth(c, 60);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     table->selectionModel()->clearCurrentIndex();
     const QImage image = grabCells(table);
     const QColor blue(Qt::darkBlue);
@@ -1323,8 +1324,8 @@ void TestZAVTableView::leastHeightShowsSeveralRows()
     splitter.addWidget(below);
     splitter.resize(300, 0);
     splitter.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
-    QTRY_COMPARE(view->height(), view->minimumSizeHint().height());
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter, ZavTest::hangBoundMs()));
+    ZAV_TRY_COMPARE(view->height(), view->minimumSizeHint().height());
     for (int row = 0; row < ZAVTableView::LeastVisibleRows; ++row) {
         QVERIFY2(view->rowViewportPosition(row) >= 0
                      && view->rowViewportPosition(row) + view->rowHeight(row) <= view->viewport()->height(),
@@ -1571,7 +1572,7 @@ void TestZAVTableView::itemRects()
     table->setColumnWidth(0, 200);
     table->setRowHeight(0, 60);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     using Cache = ZAVDataItemCache;
     QRect rect;
     const QRect cell = table->visualRect(table->model()->index(0, 0)).translated(table->viewport()->pos());
@@ -1603,7 +1604,7 @@ void TestZAVTableView::hitTest()
     table->setColumnWidth(0, 200);
     table->setRowHeight(0, 60);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     using Cache = ZAVDataItemCache;
     auto *item = table->getDataModel()->getItem(0, 0);
     auto *second = static_cast<ZAVDataItem *>(item->child(1));
@@ -1688,7 +1689,7 @@ void TestZAVTableView::focusEditableCell()
     QVERIFY(table);
     table->resize(400, 200);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     table->focusEditableCell(first);
     QCOMPARE(table->currentIndex().row(), row);
     QCOMPARE(table->currentIndex().column(), column);
@@ -1705,7 +1706,7 @@ void TestZAVTableView::columnRect()
     table->resize(400, 200);
     table->setColumnWidth(0, 150);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QRect rect;
     QVERIFY(table->getColumnRect(1, rect));
     // As wide as the widest of header item and first cell; from the header to the list's bottom.
@@ -1727,9 +1728,9 @@ void TestZAVTableView::scrollingPerRow()
     QVERIFY(table);
     table->resize(300, 200);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QScrollBar *bar = table->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 2);
+    ZAV_TRY_VERIFY(bar->maximum() > 2);
     const QModelIndex last = table->model()->index(59, 0);
     table->scrollTo(last, QAbstractItemView::PositionAtBottom);
     QCOMPARE(bar->value(), bar->maximum() - 1);
@@ -1756,9 +1757,9 @@ void TestZAVTableView::scrollingHorizontallyNeverCentres()
     for (int c = 0; c < 12; ++c)
         table->setColumnWidth(c, 100);
     screen.rootWidget()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget()));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.rootWidget(), ZavTest::hangBoundMs()));
     QScrollBar *bar = table->horizontalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    ZAV_TRY_VERIFY(bar->maximum() > 0);
     table->scrollTo(table->model()->index(0, 6), QAbstractItemView::PositionAtCenter);
     // The column ends at the viewport's right edge instead of standing in its middle.
     const int x = table->columnViewportPosition(6);

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ bool TestTestClipboard::showDisplay()
     mManager->createShortCuts();
     display->show();
     QApplication::setActiveWindow(display);
-    return QTest::qWaitForWindowActive(display);
+    return QTest::qWaitForWindowActive(display, ZavTest::hangBoundMs());
 }
 
 void TestTestClipboard::shortcutsReachTheFocusWidget_data()
@@ -411,7 +412,7 @@ void TestTestClipboard::shortcutsReachTheFocusWidget()
     auto *target = mScreen->rootWidget()->findChild<QWidget *>(focus);
     QVERIFY(target);
     target->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), target);
     QTest::keySequence(target, keys);
     QCOMPARE(childText(mManager->currentUserInput()), recorded);
     QCOMPARE(mScreen->find<ZAVLineEdit>(QStringLiteral("ART"))->text(), text);
@@ -514,7 +515,7 @@ void TestTestClipboard::checkDigitOfAWarehouseCode()
     auto *field = mScreen->find<ZAVLineEdit>(QStringLiteral("ART"));
     field->clear();
     field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), field);
     QTest::keySequence(field, QKeySequence(QStringLiteral("Ctrl+Alt+1")));
     QTest::keySequence(field, QKeySequence(QStringLiteral("Ctrl+1")));
     QCOMPARE(field->text(), complete);

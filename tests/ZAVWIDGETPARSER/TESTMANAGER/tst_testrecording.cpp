@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -672,10 +673,10 @@ void TestTestRecording::shortcutReachesTheFocusWidget()
     manager->connectDisplayObjects(&display);
     display.show();
     QApplication::setActiveWindow(&display);
-    QVERIFY(QTest::qWaitForWindowActive(&display));
+    QVERIFY(QTest::qWaitForWindowActive(&display, ZavTest::hangBoundMs()));
     QWidget *target = display.findChild<QWidget *>(focus);
     target->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), target);
+    ZAV_TRY_COMPARE(QApplication::focusWidget(), target);
 
     // The shortcut's object name is the command.
     QAction shortcut;

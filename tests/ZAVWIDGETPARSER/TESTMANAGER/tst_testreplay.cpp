@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 
@@ -481,7 +482,7 @@ void TestTestReplay::triggerWaitsForTheTablePass()
     QVERIFY(mManager->isTriggerPending());
     QCOMPARE(fired.count(), 0);
     view->setLoadingFinished();
-    QTRY_COMPARE(fired.count(), 1);
+    ZAV_TRY_COMPARE(fired.count(), 1);
     QVERIFY(!mManager->isTablePassRunning());
     // The table was replayed once the pass had it: enabled again, its cells done.
     QVERIFY(view->isEnabled());
@@ -499,25 +500,25 @@ void TestTestReplay::triggerRefreshesWhileFieldsAreAwaited()
     QSignalSpy refresh(mScreen->find<ZAVAction>(QStringLiteral("F5")), &QAction::triggered);
     QSignalSpy exit(mScreen->find<ZAVAction>(QStringLiteral("F3")), &QAction::triggered);
     mManager->triggerTestNextAction();
-    QTRY_COMPARE(refresh.count(), 1);
+    ZAV_TRY_COMPARE(refresh.count(), 1);
     QCOMPARE(exit.count(), 0);
     QCOMPARE(mManager->getFieldWaitTable().value(QStringLiteral("ART")), 2000);
     // Sending advances the record again: the refreshed display replays the same record.
     QCOMPARE(mManager->getCurrentInputNumber(), 0);
-    QTRY_VERIFY(!mManager->isTriggerPending());
+    ZAV_TRY_VERIFY(!mManager->isTriggerPending());
     QCOMPARE(refresh.count(), 1);
 
     // The next round takes the budget below zero; the check itself then ends the wait.
     mManager->setCurrentInputNumber(1);
     mManager->triggerTestNextAction();
-    QTRY_COMPARE(refresh.count(), 2);
+    ZAV_TRY_COMPARE(refresh.count(), 2);
     QCOMPARE(mManager->getFieldWaitTable().value(QStringLiteral("ART")), -3000);
     mManager->setCurrentInputNumber(1);
     mManager->checkFieldValues(false);
     QVERIFY(mManager->getFieldWaitTable().isEmpty());
     QCOMPARE(mManager->getCurrentResultCode(), int(TestManager::ResultFieldCheck));
     mManager->triggerTestNextAction();
-    QTRY_COMPARE(exit.count(), 1);
+    ZAV_TRY_COMPARE(exit.count(), 1);
 }
 
 void TestTestReplay::newDisplayEndsTheRunningPass()

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testsupport.h"
 
 namespace {
 const QByteArray kToken = QByteArray(64, 'a');
@@ -274,7 +275,7 @@ void tst_Setterly::keepAliveFramesWhileFormatting()
     // The wait is ten keep-alive periods so that a loaded machine does not starve it.
     QVERIFY(peer.exchange(job, reply, 1000));
     QCOMPARE(reply.getCommand(), int(IpcCmd::PrintJobDone));
-    QTRY_VERIFY(peer.keepAliveFrames() - before >= 3);
+    ZAV_TRY_VERIFY(peer.keepAliveFrames() - before >= 3);
     // None after the answer.
     const int after = peer.keepAliveFrames();
     IpcCmd keepAlive;
@@ -312,7 +313,7 @@ void tst_Setterly::slowFormatterStart()
         QVERIFY(peer.exchange(init, answer, 1000));
         QCOMPARE(answer.getCommand(), int(IpcCmd::InitDone));
         QCOMPARE(answer.getJobName(), init.getJobName());
-        QTRY_VERIFY(peer.keepAliveFrames() >= 3);
+        ZAV_TRY_VERIFY(peer.keepAliveFrames() >= 3);
         IpcCmd close;
         close.setCommand(IpcCmd::Close);
         peer.send(close);
@@ -327,7 +328,7 @@ void tst_Setterly::slowFormatterStart()
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, quint16(peer.port()));
     QVERIFY(probe.waitForConnected(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, 20000);
+    ZAV_TRY_VERIFY(peer.connections() >= 2);
     QCOMPARE(peer.connections(), 2);
 }
 
