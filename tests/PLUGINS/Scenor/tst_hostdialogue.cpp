@@ -1886,6 +1886,8 @@ void tst_HostDialogue::functionCallAndMenuRequest()
                                         "<Button Name=\"CA2\" fld=\"F12\" fmt=\"OWN\" type=\"LN\" aval=\"1\"/>"
                                         "<Button Name=\"M\" fld=\"M\" type=\"CF\"/>");
     for (const char *name : {"CA1", "CA2", "M"}) {
+        // The round before has ended, and the host has read all its session sent.
+        endSessions();
         mHost.clear();
         mHost.setLoginAnswers({SessionReply::display(displayXml(QStringLiteral("DSP8"), QStringLiteral("FMT8"), QString(), body))});
         COMGUISES *session = newSession();
