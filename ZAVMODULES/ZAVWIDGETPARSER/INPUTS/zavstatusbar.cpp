@@ -164,6 +164,16 @@ int wholeWidth(const QWidget *label)
     return std::max(std::max(label->sizeHint().width(), label->minimumSizeHint().width()), label->minimumWidth());
 }
 
+// Drops the sizes a layout and the layouts in it keep from their last run.
+void invalidateLayouts(QLayout *layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *inner = layout->itemAt(i)->layout())
+            invalidateLayouts(inner);
+    }
+}
+
 int leastWidth(const QWidget *label)
 {
     return std::max(label->minimumSizeHint().width(), label->minimumWidth());
@@ -260,9 +270,21 @@ void ZAVStatusBar::shareShortage()
             }
         }
     }
+    bool changed = false;
     for (const Entry &entry : qAsConst(entries)) {
-        if (entry.label->maximumWidth() != entry.cap)
+        if (entry.label->maximumWidth() != entry.cap) {
             entry.label->setMaximumWidth(entry.cap);
+            changed = true;
+        }
+    }
+    // The bar's layout keeps the widths it took until it runs again, and may not run again by
+    // itself (it does not while it waits for a run already asked for): it runs at once with the
+    // new widths, so that the labels stand at them and the bar's preferred width (that of its
+    // labels whole) is not reckoned from the widths they had before.
+    if (changed && layout()) {
+        invalidateLayouts(layout());
+        if (isVisible())
+            layout()->activate();
     }
     mSharing = false;
 }

@@ -62,6 +62,8 @@ private slots:
     void labelsGiveWayInANarrowWindow();
     void longestLabelGivesWayFirst_data();
     void longestLabelGivesWayFirst();
+    void preferredWidthStaysThatOfTheLabelsWhole_data();
+    void preferredWidthStaysThatOfTheLabelsWhole();
     void statusBarElementWithAPanel();
     void emptyStatusBarElement();
 };
@@ -400,6 +402,75 @@ void TestZAVStatusBar::longestLabelGivesWayFirst()
     }
     for (ZAVLabel *label : qAsConst(labels))
         QVERIFY2(isWhole(label), qPrintable(QStringLiteral("in a bar of %1 px: ").arg(bar->width()) + say()));
+}
+
+// The bar's preferred width is that of its labels whole at any moment, also right after a resize
+// made them give way or stand whole again (a window reads it then to widen itself for them), and
+// a bar given that width shows every label whole.
+void TestZAVStatusBar::preferredWidthStaysThatOfTheLabelsWhole_data()
+{
+    QTest::addColumn<QList<int>>("widths"); // the window's widths one after another; 0: as the bar asks
+    QTest::newRow("narrowed") << QList<int>{600};
+    QTest::newRow("narrowed, then as wide as the bar asks") << QList<int>{600, 0};
+    QTest::newRow("narrowed twice, then as wide as the bar asks") << QList<int>{780, 600, 0};
+    QTest::newRow("narrowed, widened, narrowed again") << QList<int>{600, 0, 700};
+}
+
+void TestZAVStatusBar::preferredWidthStaysThatOfTheLabelsWhole()
+{
+    QFETCH(QList<int>, widths);
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    ZAVStatusBar *bar = ZAVStatusBar::createLabels(false, QStringLiteral("WMS0102030"));
+    window.setStatusBar(bar);
+    const QList<QPair<QString, QString>> texts{{"HoldingLabel", "001|Demo holding"},
+                                                {"CompanyLabel", "010|Demo warehouse of the northern centre"},
+                                                {"UserNameLabel", "DEMO"},
+                                                {"LanguageLabel", "ENU"},
+                                                {"DisplayLabel", "LGDSP975|MAINMENU"},
+                                                {"HostNameLabel", "DEMOHOST"},
+                                                {"DateTimeLabel", "2026-12-13|08:00"}};
+    for (const auto &text : texts)
+        bar->findChild<ZAVLabel *>(text.first)->setText(text.second);
+    const QList<ZAVLabel *> labels = bar->findChildren<ZAVLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    int wholeWidths = 0;
+    for (ZAVLabel *label : labels)
+        wholeWidths += label->sizeHint().width();
+    window.resize(wholeWidths + 300, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
+    auto settle = [&window]() {
+        for (int round = 0; round < 4; ++round) {
+            window.layout()->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    settle();
+    const int wanted = bar->sizeHint().width();
+    QVERIFY2(wanted >= wholeWidths, qPrintable(QString::number(wanted)));
+    auto say = [bar, &labels]() {
+        QStringList said;
+        for (ZAVLabel *label : labels)
+            said << QStringLiteral("%1 %2/%3 px").arg(label->objectName()).arg(label->width()).arg(label->sizeHint().width());
+        return QStringLiteral("a bar of %1 px asking for %2 px: ").arg(bar->width()).arg(bar->sizeHint().width())
+               + said.join(QStringLiteral(", "));
+    };
+    for (int width : qAsConst(widths)) {
+        const int given = width > 0 ? width : wanted + window.width() - bar->width();
+        window.resize(given, 400);
+        QCOMPARE(window.width(), given);
+        // At once, before the bar's layout was asked to run again,
+        QVERIFY2(bar->sizeHint().width() == wanted, qPrintable(QStringLiteral("at once: ") + say()));
+        // and once it ran.
+        settle();
+        QVERIFY2(bar->sizeHint().width() == wanted, qPrintable(QStringLiteral("after its layout ran: ") + say()));
+        for (ZAVLabel *label : labels) {
+            if (width > 0)
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(say()));
+            else
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(say()));
+        }
+    }
 }
 
 void TestZAVStatusBar::statusBarElementWithAPanel()
