@@ -899,7 +899,9 @@ bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
         const QRect restored = d->geometryRestoredBeforeExposed;
         d->geometryRestoredBeforeExposed = QRect();
         window->removeEventFilter(this);
-        if (geometry() != restored && windowState() == Qt::WindowNoState) {
+        // Also where the size equals the one restored: a size that was kept inside the screen
+        // when the window was framed may have been undone by the window system's late word.
+        if (windowState() == Qt::WindowNoState) {
             const QMargins frame = frameMargins();
             move(restored.topLeft() - QPoint(frame.left(), frame.top()));
             keepInsideScreen(restored.size());
