@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <limits>
 
 #include <time.h>
@@ -249,6 +251,11 @@ void tst_COMTelegramDump::maskingTimeGrowsWithTheText()
     QFETCH(bool, telegram);
     QFETCH(QString, field);
     QFETCH(QString, unit);
+    // The blocks of a text of a few megabytes kept and reused, as a smaller text's are: glibc
+    // otherwise maps them anew (or gives them back) at each masking, and their pages' first
+    // touch, not the masking, makes the larger text's time.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     const int count = field.isEmpty() ? kOpenTags : kOpenFieldTags;
     const QString name = field.isEmpty() ? QStringLiteral("PASS") : field;
     const auto text = [&](int tags) {
