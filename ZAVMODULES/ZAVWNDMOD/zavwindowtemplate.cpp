@@ -782,14 +782,6 @@ void ZAVWindowTemplate::widenForStatusBar()
 
 void ZAVWindowTemplate::keepInsideScreen()
 {
-    // A size restored before the window came onto the screen is the one it asked for, whatever
-    // size a window manager framed it with.
-    const QRect restored = d->geometryRestoredBeforeExposed;
-    keepInsideScreen(restored.isValid() ? restored.size() : size());
-}
-
-void ZAVWindowTemplate::keepInsideScreen(const QSize &wanted)
-{
     if (!isWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
@@ -802,18 +794,10 @@ void ZAVWindowTemplate::keepInsideScreen(const QSize &wanted)
     d->marginsKeptInside = frame;
     const QSize room(available.width() - frame.left() - frame.right(),
                      available.height() - frame.top() - frame.bottom());
-    // The tool bars take their rows for the width the window gets, and the least height is the
-    // one with those rows. The least size holds where the screen is smaller still.
-    const int width = std::max(std::min({wanted.width(), room.width(), maximumWidth()}), minimumWidth());
-    if (width != this->width() && layout()) {
-        arrangeToolBarRows(width);
-        layout()->activate();
-    }
-    const QSize size = wanted.boundedTo(room).expandedTo(minimumSize()).boundedTo(maximumSize());
+    // The least size holds where the screen is smaller still.
+    const QSize size = this->size().boundedTo(room).expandedTo(minimumSize());
     if (size != this->size())
         resizeItself(size);
-    if (this->width() != d->toolBarRowsWidth)
-        arrangeToolBarRows();
     const QRect outer = frameGeometry();
     QPoint place = outer.topLeft();
     place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())));
@@ -887,27 +871,6 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (d->sizedByItself)
         arrangeToolBarRows();
-}
-
-bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window comes onto the screen: a size and place restored while it was on its way get
-    // their due once more.
-    QWindow *window = windowHandle();
-    if (window && watched == window && event->type() == QEvent::Expose && window->isExposed()
-        && d->geometryRestoredBeforeExposed.isValid()) {
-        const QRect restored = d->geometryRestoredBeforeExposed;
-        d->geometryRestoredBeforeExposed = QRect();
-        window->removeEventFilter(this);
-        // Also where the size equals the one restored: a size that was kept inside the screen
-        // when the window was framed may have been undone by the window system's late word.
-        if (windowState() == Qt::WindowNoState) {
-            const QMargins frame = frameMargins();
-            move(restored.topLeft() - QPoint(frame.left(), frame.top()));
-            keepInsideScreen(restored.size());
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)

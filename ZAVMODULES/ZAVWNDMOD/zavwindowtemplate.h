@@ -143,7 +143,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -159,9 +158,6 @@ private:
     // Shrinks and moves the window so that it lies inside its screen's available area, frame
     // included, as far as its least size allows.
     void keepInsideScreen();
-    // Gives the window a size (bounded as keepInsideScreen bounds it), its tool bar rows and least
-    // height laid out for the width it gets before its height is bounded.
-    void keepInsideScreen(const QSize &wanted);
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
     // allSubWindowClosed, once until a sub-window comes again.
@@ -178,8 +174,6 @@ private:
     // Lays the top tool bars out in rows: a tool bar that would not fit beside the ones before
     // it starts a new row, so that none hides its buttons behind an extension button.
     void arrangeToolBarRows();
-    // The same for a width the window is about to get; the window itself is not resized.
-    void arrangeToolBarRows(int forWidth);
     void detachStatusBar();
     // Takes every merged dock, tool bar, menu and the status bar out of the window.
     void removeAllUtilities();

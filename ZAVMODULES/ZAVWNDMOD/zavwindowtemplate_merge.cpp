@@ -400,11 +400,6 @@ void ZAVWindowTemplate::updateToolBars(WidgetStorage *widgetStorage)
 
 void ZAVWindowTemplate::arrangeToolBarRows()
 {
-    arrangeToolBarRows(-1);
-}
-
-void ZAVWindowTemplate::arrangeToolBarRows(int forWidth)
-{
     // In the order the top area shows them: the logo, the merged bars (inserted before the
     // window's own bar), the window's bar and the search bar.
     QList<QToolBar *> ordered;
@@ -422,13 +417,8 @@ void ZAVWindowTemplate::arrangeToolBarRows(int forWidth)
     take(d->searchToolBar);
 
     // A window not shown yet opens at least as wide as its bars and content need.
-    // A width the window is about to get is taken as it is; the window lays its rows out once
-    // more when it has it.
-    const int available = forWidth > 0 ? forWidth
-                          : isVisible() ? width()
-                                        : std::max(width(), minimumSizeHint().width());
-    if (forWidth <= 0)
-        d->toolBarRowsWidth = available;
+    const int available = isVisible() ? width() : std::max(width(), minimumSizeHint().width());
+    d->toolBarRowsWidth = available;
     int used = 0;
     int rowHeight = 0;
     d->extraToolBarRowsHeight = 0;
@@ -449,7 +439,7 @@ void ZAVWindowTemplate::arrangeToolBarRows(int forWidth)
     }
     // A window that took its size from its contents grows by the rows it gains, so that its
     // content keeps the room it has with one row.
-    if (forWidth <= 0 && d->sizedByItself && !d->sizeKept && isVisible() && windowState() == Qt::WindowNoState
+    if (d->sizedByItself && !d->sizeKept && isVisible() && windowState() == Qt::WindowNoState
         && d->extraToolBarRowsHeight > d->grownForToolBarRows) {
         int grow = d->extraToolBarRowsHeight - d->grownForToolBarRows;
         d->grownForToolBarRows = d->extraToolBarRowsHeight;

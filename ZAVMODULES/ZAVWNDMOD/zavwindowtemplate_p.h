@@ -8,7 +8,6 @@
 #include <QList>
 #include <QMargins>
 #include <QPointer>
-#include <QRect>
 #include <QSize>
 
 class QAction;
@@ -87,10 +86,6 @@ public:
     // with.
     bool keepInside = false;
     QMargins marginsKeptInside;
-    // A size and place restored while the window was shown but not yet on the screen. A window
-    // manager may frame the window with the size it was mapped with and drop the one asked for
-    // meanwhile: the window takes them once more when it first comes onto the screen.
-    QRect geometryRestoredBeforeExposed;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

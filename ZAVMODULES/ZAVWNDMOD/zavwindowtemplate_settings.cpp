@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QToolBar>
-#include <QWindow>
 
 namespace {
 
@@ -70,13 +69,6 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     if (restoreGeometry(geometry)) {
         d->keepInside = true;
         keepInsideScreen();
-        // A window manager that frames the window only now may give it the size it was shown
-        // with.
-        QWindow *window = windowHandle();
-        if (isVisible() && window && !window->isExposed()) {
-            d->geometryRestoredBeforeExposed = QWidget::geometry();
-            window->installEventFilter(this);
-        }
     }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
