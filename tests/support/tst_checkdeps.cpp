@@ -94,9 +94,15 @@ void tst_CheckDeps::aDroppedDevelopmentPackageFailsTheCheck()
 // search path, and passes by the compiler that ccache runs for the link.
 void tst_CheckDeps::aCompilerThroughTheCacheLinksIsJudgedByTheCompilerBehind()
 {
+    // Which links there are depends on the compilers present when ccache's script ran: a new
+    // installation may have g++ but no c++ among them (configure then finds the one it has).
     const QString links = QStringLiteral("/usr/lib/ccache");
-    const QString link = links + QStringLiteral("/c++");
-    QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link + QStringLiteral(" is missing: ccache installs it")));
+    QString link;
+    for (const char *name : {"c++", "g++", "x86_64-linux-gnu-g++"}) {
+        if (link.isEmpty() && QFileInfo(links + QLatin1Char('/') + QLatin1String(name)).isSymLink())
+            link = links + QLatin1Char('/') + QLatin1String(name);
+    }
+    QVERIFY2(!link.isEmpty(), qPrintable(links + QStringLiteral(" holds no link of a C++ compiler: ccache installs them")));
 
     // This build's cache and compile lines in a build folder of their own, with the link as the
     // compiler; what lies in the build folder stays in the build folder.
