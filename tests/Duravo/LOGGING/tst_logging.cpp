@@ -37,6 +37,21 @@ private:
 
     static LogFileThread *writer() { return LogFileThread::getInstance(); }
 
+    // Thirteen files of a little over 1 MiB, one minute after another, as a long run writes them,
+    // then "the last line"; each minute flushed before the clock moves on.
+    static void writeThirteenMinutes(const QString &module, ZavTest::FakeClock &clock)
+    {
+        const QByteArray filler(1000, 'w');
+        for (int minute = 0; minute < 13; ++minute) {
+            for (int i = 0; i < 1100; ++i)
+                ZAVLOG(ERROR, module) << "minute " << minute << " " << filler;
+            writer()->waitForFlushed();
+            clock.advance(60000);
+        }
+        ZAVLOG(ERROR, module) << "the last line";
+        writer()->waitForFlushed();
+    }
+
     QHash<QString, QVariant> params(const QString &root, int maxFileSize = 1, int maxDirSize = 10) const
     {
         return {{QStringLiteral("InstanceLogPath"), root},
@@ -991,16 +1006,7 @@ private slots:
         const QMap<QString, qint64> leftBefore = filesIn(left);
         LogModule::init(params(user.logs, 1, 10));
 
-        // Thirteen files' worth, one minute after another, as a long run writes them.
-        const QByteArray filler(1000, 'w');
-        for (int minute = 0; minute < 13; ++minute) {
-            for (int i = 0; i < 1100; ++i)
-                ZAVLOG(ERROR, module) << "minute " << minute << ' ' << filler;
-            writer()->waitForFlushed();
-            clock.advance(60000);
-        }
-        ZAVLOG(ERROR, module) << "the last line";
-        writer()->waitForFlushed();
+        writeThirteenMinutes(module, clock);
 
         // All of it old by now; the clean-up keeps the current file.
         QMap<QString, qint64> all = filesIn(user.logs);
@@ -1081,16 +1087,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(logs).constData(), mode_t(logMode)), 0);
         LogModule::init(params(logs, 1, 10));
 
-        // Thirteen files of a little over 1 MiB, one minute after another, as a long run writes them.
-        const QByteArray filler(1000, 'w');
-        for (int minute = 0; minute < 13; ++minute) {
-            for (int i = 0; i < 1100; ++i)
-                ZAVLOG(ERROR, module) << "minute " << minute << " " << filler;
-            writer()->waitForFlushed();
-            clock.advance(60000);
-        }
-        ZAVLOG(ERROR, module) << "the last line";
-        writer()->waitForFlushed();
+        writeThirteenMinutes(module, clock);
         const QString current = QFileInfo(folder + QLatin1Char('/') + module + QStringLiteral("_current.lnk")).symLinkTarget();
         QVERIFY(readFile(current).contains("the last line"));
 
