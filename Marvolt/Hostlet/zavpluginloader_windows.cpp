@@ -131,10 +131,13 @@ ZAVWindowTemplate *ZAVPluginLoader::addWidgetStorage(WidgetStorage *widgetStorag
         window->move((frame.left() + frame.right()) / 2 - window->width() / 2,
                      (frame.top() + frame.bottom()) / 2 - window->height() / 2);
     }
-    window->setHidden(widgetStorage->getStates().testFlag(WidgetStorage::Hidden));
-    QApplication::setActiveWindow(window);
+    // A new window takes the size, place and layout kept from its last session before it is
+    // shown: a window manager frames it with them, where a size given to a window it is framing
+    // already may be dropped.
     if (created)
         window->restoreWindowSettings(widgetStorage);
+    window->setHidden(widgetStorage->getStates().testFlag(WidgetStorage::Hidden));
+    QApplication::setActiveWindow(window);
     window->activateWindow();
     window->raise();
     narrowForMde(window, widgetStorage);

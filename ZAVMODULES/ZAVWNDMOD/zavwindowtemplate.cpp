@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -792,6 +793,7 @@ void ZAVWindowTemplate::keepInsideScreen()
     const QRect available = screen->availableGeometry();
     const QMargins frame = frameMargins();
     d->marginsKeptInside = frame;
+    QScopedValueRollback<bool> keeping(d->keepingInside, true);
     const QSize room(available.width() - frame.left() - frame.right(),
                      available.height() - frame.top() - frame.bottom());
     // The least size holds where the screen is smaller still.
@@ -838,6 +840,11 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
     }
     if (event && width() != d->toolBarRowsWidth)
         arrangeToolBarRows();
+    // A size the program gave the window after it was shown is its to keep; one its least size
+    // gave it is not.
+    if (event && !event->spontaneous() && !d->keepingInside
+        && event->size() != event->oldSize().expandedTo(minimumSize()).boundedTo(maximumSize()))
+        d->keepInsideOnExpose = false;
     if (event && d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
         keepInsideScreen();
     // Hidden only when the description does not ask for it; a window that is not shown yet
@@ -871,11 +878,36 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (d->sizedByItself)
         arrangeToolBarRows();
+    // A size and place restored before the window was shown may have grown by its layout since
+    // (its docks and tool bars come with its state): kept inside the screen as it comes onto it.
+    if (first && d->keepInside && !d->sizedByItself) {
+        keepInsideScreen();
+        // Once more when it is on the screen: a window manager has framed it then, and its docks
+        // have settled on their least sizes.
+        if (QWindow *window = windowHandle()) {
+            d->keepInsideOnExpose = true;
+            window->installEventFilter(this);
+        }
+    }
+}
+
+bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
+{
+    QWindow *window = windowHandle();
+    if (window && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        if (d->keepInsideOnExpose && d->keepInside && windowState() == Qt::WindowNoState)
+            keepInsideScreen();
+        d->keepInsideOnExpose = false;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    if (!event->spontaneous() && !d->keepingInside)
+        d->keepInsideOnExpose = false;
     if (d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
         keepInsideScreen();
     emit signalFrameGeometryChanged(frameGeometry());

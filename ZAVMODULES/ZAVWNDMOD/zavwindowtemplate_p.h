@@ -86,6 +86,11 @@ public:
     // with.
     bool keepInside = false;
     QMargins marginsKeptInside;
+    // A restored window is kept inside once more when it comes onto the screen, unless the
+    // program placed it itself after it was shown.
+    bool keepInsideOnExpose = false;
+    // Set while the window keeps itself inside the screen.
+    bool keepingInside = false;
     QPointer<ZAVPluginInterface> plugin;
     QString groupId;
     QPointer<ZAVWindowTemplate> mainWindowOf;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QLayout>
 #include <QToolBar>
 
 namespace {
@@ -66,10 +67,7 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     // A size and place stored on another screen, or before a window manager framed the window,
     // may not fit this one: the window stays inside the screen's available area, frame
     // included, and once more when a window manager frames it later.
-    if (restoreGeometry(geometry)) {
-        d->keepInside = true;
-        keepInsideScreen();
-    }
+    const bool restored = restoreGeometry(geometry);
 
     QPointer<QWidget> focus = QApplication::focusWidget();
     restoreState(state, 0);
@@ -80,6 +78,16 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     }
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
+
+    if (restored) {
+        // The tool bars take their rows for the width restored, and the least height is the one
+        // with those rows and the docks restored, before the size is bounded by the screen.
+        arrangeToolBarRows();
+        if (layout())
+            layout()->activate();
+        d->keepInside = true;
+        keepInsideScreen();
+    }
 
     const bool tabbedDefault = widgetStorage->getStates().testFlag(WidgetStorage::TabbedView);
     toggleView(config->value(QStringLiteral("TabbedView"), tabbedDefault).toBool());

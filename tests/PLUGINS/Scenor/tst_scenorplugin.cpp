@@ -524,10 +524,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     // window sizes kept from earlier sessions.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
-    // Under a window manager the next start's size is the one restored there (not this test's
-    // subject either): one start.
-    const int starts = ZavTest::windowManagerRuns() ? 1 : 2;
-    for (int start = 1; start <= starts; ++start) {
+    for (int start = 1; start <= 2; ++start) {
         QByteArrayList arguments = sessionArguments();
         QVector<char *> argv;
         for (QByteArray &argument : arguments)
