@@ -1285,7 +1285,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->lastHostMessage.clear();
     d->channel->setBlockDataLogging(false);
     if (LogModule::getCurrentLevel() >= DEBUG)
-        SESSIONLOG(DEBUG) << "Data received: START>>" << maskForLog(payload) << "<<END";
+        SESSIONLOG(DEBUG) << "Data received: START>>" << ComInternal::logExcerpt(maskForLog(payload)) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
     d->parseInput.clear();
     d->dynamicDisplayElement.clear();
@@ -1311,7 +1311,8 @@ void COMGUISES::handleTelegram(const COMData &data)
         if (LogModule::getCurrentLevel() >= DEBUG) {
             const QByteArray content = getDynamicDisplayData();
             if (!content.isEmpty())
-                SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>" << content << "<<END";
+                SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>"
+                                  << ComInternal::logExcerpt(maskForLog(content)) << "<<END";
         }
     }
     parseXmlInputSource();
@@ -1322,8 +1323,9 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     sendErrorMessage(QStringLiteral("KRT2154"),
                      QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ") + error);
     SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
-    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << maskForLog(xml) << "<<END";
-    SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>" << d->transformationStylesheet << "<<END";
+    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << ComInternal::logExcerpt(maskForLog(xml)) << "<<END";
+    SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
+                      << ComInternal::logExcerpt(maskForLog(d->transformationStylesheet)) << "<<END";
     // Nothing is parsed. The session stays busy until the host's next display or control
     // telegram ends the exchange.
     d->parseInput.clear();
@@ -1353,7 +1355,8 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
         }
         d->parseInput = output;
         if (LogModule::getCurrentLevel() >= DEBUG)
-            SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>" << maskForLog(output) << "<<END";
+            SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>"
+                              << ComInternal::logExcerpt(maskForLog(output)) << "<<END";
         watch->stamp(QStringLiteral("Transformation finshed"));
     } catch (const std::bad_alloc &) {
         sendErrorMessage(QStringLiteral("KRT2154"),

@@ -205,6 +205,8 @@ private slots:
     void refusedProfileTelegramDropsTheProfile();
     void faultyDataIsLoggedMaskedOnOneLineAndBounded();
     void faultyDataCutInsideASecretIsMasked();
+    void receivedTelegramsLoggedMaskedOnOneLine_data();
+    void receivedTelegramsLoggedMaskedOnOneLine();
 
 private:
     COMGUISES *newSession();
@@ -2430,6 +2432,56 @@ void tst_HostDialogue::faultyDataCutInsideASecretIsMasked()
     QVERIFY2(line.contains(QStringLiteral("|Faulty data: START>\\x7f")), qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("<ROOT><TICKET>********<<END")), qPrintable(line));
     QVERIFY2(!log.text().contains(QStringLiteral("T-4711")), qPrintable(line));
+}
+
+// What the host sent, as the session logs it at the debug level and on a failed transformation:
+// masked, each on one line and cut at the excerpt's bound.
+void tst_HostDialogue::receivedTelegramsLoggedMaskedOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("telegram");
+    QTest::addColumn<QString>("marker");
+    const QByteArray text = "first line\nsecond line\r\n" + QByteArray(3000, 'x');
+    const QByteArray transformed =
+        "<KRT><DataOut d=\"LOGDSP1\" f=\"LF1\"><Text>" + text + "</Text><PASSWORD>geheim9</PASSWORD></DataOut>"
+        "<fileXSLtoTC><xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/DataOut\"><SubDisplay Name=\"X\" dds=\"{@d}\" fmt=\"{@f}\"><xsl:comment>"
+        "<xsl:value-of select=\"Text\"/></xsl:comment></SubDisplay></xsl:template></xsl:stylesheet></fileXSLtoTC></KRT>";
+    const QByteArray broken = "<KRT><DataOut d=\"A\"><Text>" + text + "</Text><PASSWORD>geheim9</PASSWORD></DataOut>"
+                              "<fileXSLtoTC><xsl:broken\n" + text + "</fileXSLtoTC></KRT>";
+    const QByteArray dynamic = "<SubDisplay Name=\"D\" dds=\"LOGDSP2\" fmt=\"LF2\" user=\"anna\"><Label Name=\"L1\" T=\"x\"/>"
+                               "<DynDisplay folder=\"device\"><SubDisplay Name=\"D\"><!--" + text
+                               + "--><PASSWORD>geheim9</PASSWORD></SubDisplay></DynDisplay></SubDisplay>";
+    QTest::newRow("a display's data") << transformed << QStringLiteral("|Data received: START>>");
+    QTest::newRow("the transformation's output") << transformed
+                                                 << QStringLiteral("|Transformation succeeded. Output XML: START>>");
+    QTest::newRow("the data of a failed transformation") << broken << QStringLiteral("|Faulty transformation XML: START>>");
+    QTest::newRow("the style sheet of a failed transformation")
+        << broken << QStringLiteral("|Faulty transformation XSL (KRT to Viskor): START>>");
+    QTest::newRow("a dynamic display") << ScreenHost::document(dynamic)
+                                       << QStringLiteral("|Received DynamicDisplay (KRT to Viskor): START>>");
+}
+
+void tst_HostDialogue::receivedTelegramsLoggedMaskedOnOneLine()
+{
+    QFETCH(QByteArray, telegram);
+    QFETCH(QString, marker);
+    const ZavTest::LogCapture log(mLogs.path(), DEBUG);
+    auto markedLine = [&log, &marker]() {
+        for (const QString &line : log.text().split(QLatin1Char('\n')))
+            if (line.contains(marker) && line.contains(QLatin1String("first line")))
+                return line;
+        return QString();
+    };
+    COMGUISES *session = newSession();
+    ESTABLISH(session);
+    mHost.sendToSessions(telegram);
+    ZAV_TRY_VERIFY(!markedLine().isEmpty());
+    const QString line = markedLine();
+    QVERIFY2(line.contains(QStringLiteral("first line\\nsecond line\\")), qPrintable(line.left(300)));
+    QVERIFY2(line.contains(QRegularExpression(QStringLiteral("x\\.\\.\\. \\(\\d+ more characters\\)<<END"))),
+             qPrintable(line.right(200)));
+    QVERIFY2(line.size() < 1300, qPrintable(QString::number(line.size())));
+    QVERIFY(!log.text().contains(QStringLiteral("geheim9")));
 }
 
 #include "tst_hostdialogue.moc"
