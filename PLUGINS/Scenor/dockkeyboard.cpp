@@ -114,6 +114,13 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
     if (available.isValid()) {
         // The frame a window manager put around the window, once it is known.
         const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+        if (least.width() + frame.width() > available.width() || least.height() + frame.height() > available.height()) {
+            // Docked, the keyboard would make the window's least size larger than the screen (a
+            // display that needs its height, the other keyboard docked already): it floats whole
+            // on the screen beside the window, or over its edge, and the window keeps its size.
+            floatBeside(window, before);
+            return;
+        }
         size = size.boundedTo(available.size() - frame).expandedTo(least);
         if (size != window->size())
             window->resize(size);
@@ -126,6 +133,18 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
         window->resize(size);
     }
     mRoomTaken += (size - before).expandedTo(QSize(0, 0));
+}
+
+void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before)
+{
+    // Clicking a key of the floating keyboard leaves the input focus with the session window.
+    mReferenceWindow = window;
+    setFloating(true);
+    window->layout()->activate();
+    const QSize back = before.expandedTo(window->minimumSize());
+    if (back != window->size())
+        window->resize(back);
+    slotMoveByReferenceRect(window->frameGeometry());
 }
 
 bool DockKeyboard::event(QEvent *event)

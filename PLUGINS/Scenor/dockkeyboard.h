@@ -66,6 +66,8 @@ private:
     // within its screen's available area (its contents give way down to its least size); on
     // hiding, the window gives back the room it took for the keyboard.
     void fitWindow(QMainWindow *window, const QSize &before, bool shown);
+    // Floats the keyboard whole on the screen beside the window; the window gets back its size.
+    void floatBeside(QMainWindow *window, const QSize &before);
 
     QString mOwnerId;
     int mKind = 0;

@@ -524,6 +524,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     // window sizes kept from earlier sessions.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
+    const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
     for (int start = 1; start <= 2; ++start) {
         QByteArrayList arguments = sessionArguments();
         QVector<char *> argv;
@@ -541,7 +542,19 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 ZavTest::hangBoundMs());
         });
         ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
-        mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+        if (tall) {
+            // A display that needs most of the screen's height: no room for a docked keyboard.
+            QStringList lines;
+            for (int line = 1; line <= 18; ++line)
+                lines << QStringLiteral("Line %1").arg(line);
+            mHost.sendToSessions(ScreenHost::document(
+                QStringLiteral("<SubDisplay Name=\"MAIN\" dds=\"LGDSP975\" fmt=\"MAINMENU\" T=\"Main menu\" "
+                               "user=\"DEMO\"><Label Name=\"TALL\" T=\"%1\"/></SubDisplay>")
+                    .arg(lines.join(QStringLiteral("&#10;")))
+                    .toUtf8()));
+        } else {
+            mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+        }
         QPointer<QWidget> main;
         ZAV_TRY_VERIFY((main = sessionWindow()));
         QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
@@ -611,10 +624,11 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             QVERIFY2(alpha->isVisible() && numeric->isVisible(), qPrintable(say()));
             break;
         }
-        // Before the keyboards: the size the window opened with (as wide as the screen allows) and
-        // its least size.
+        // Before the keyboards: the size the window opened with (as wide as the screen allows for
+        // the header's labels) and its least size.
         const int room = available.width() - (main->frameGeometry().width() - main->width());
-        ZAV_TRY_COMPARE(main->width(), room);
+        if (!tall)
+            ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
         const QSize opened = main->size();
         const QSize least = main->minimumSize();
@@ -659,13 +673,21 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
 void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay_data()
 {
     QTest::addColumn<bool>("windowManager");
-    QTest::newRow("without a window manager") << false;
-    QTest::newRow("with openbox") << true;
+    QTest::addColumn<bool>("tallDisplay");
+    QTest::newRow("without a window manager") << false << false;
+    QTest::newRow("with openbox") << true << false;
+    QTest::newRow("a tall display, without a window manager") << false << true;
+    QTest::newRow("a tall display, with openbox") << true << true;
 }
 
 void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
+    QFETCH(bool, tallDisplay);
+    if (tallDisplay)
+        qputenv("ZAV_TEST_TALL_DISPLAY", "1");
+    else
+        qunsetenv("ZAV_TEST_TALL_DISPLAY");
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
                                                        QSize(800, 600), windowManager);
