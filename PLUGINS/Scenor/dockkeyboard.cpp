@@ -78,6 +78,15 @@ void DockKeyboard::setVisible(bool visible)
 
 namespace {
 
+// A window with its frame, as the window system has it (the widget's copy of its frame may be
+// older).
+QRect outerGeometry(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible())
+        return handle->frameGeometry();
+    return window->frameGeometry();
+}
+
 // The available area of the screen a rectangle lies on (of the widget's screen, or the primary
 // screen, when it lies on none); invalid without screens.
 QRect availableAround(const QWidget *widget, const QRect &rect)
@@ -110,10 +119,10 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
         return;
     }
     QSize size = before.expandedTo(least);
-    const QRect available = availableAround(window, window->frameGeometry());
+    const QRect available = availableAround(window, outerGeometry(window));
     if (available.isValid()) {
         // The frame a window manager put around the window, once it is known.
-        const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(QSize(0, 0));
+        const QSize frame = (outerGeometry(window).size() - window->size()).expandedTo(QSize(0, 0));
         if (least.width() + frame.width() > available.width() || least.height() + frame.height() > available.height()) {
             // Docked, the keyboard would make the window's least size larger than the screen (a
             // display that needs its height, the other keyboard docked already): it floats whole
@@ -124,7 +133,7 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
         size = size.boundedTo(available.size() - frame).expandedTo(least);
         if (size != window->size())
             window->resize(size);
-        const QRect outer(window->frameGeometry().topLeft(), size + frame);
+        const QRect outer(outerGeometry(window).topLeft(), size + frame);
         const QPoint inside(std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
                             std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
         if (inside != outer.topLeft())
@@ -144,15 +153,18 @@ void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before)
     const QSize back = before.expandedTo(window->minimumSize());
     if (back != window->size())
         window->resize(back);
-    slotMoveByReferenceRect(window->frameGeometry());
+    slotMoveByReferenceRect(outerGeometry(window));
 }
 
 bool DockKeyboard::event(QEvent *event)
 {
     const bool result = QDockWidget::event(event);
-    // Typing on the keyboard must not take the input focus away from the session window.
-    if (event->type() == QEvent::WindowActivate && mReferenceWindow)
-        QApplication::setActiveWindow(mReferenceWindow);
+    // Typing on the keyboard must not take the input focus away from the session window: the
+    // window it follows, or the one it floats over (also where it came back floating with the
+    // window's kept layout).
+    QWidget *reference = mReferenceWindow ? mReferenceWindow.data() : (isFloating() ? parentWidget() : nullptr);
+    if (event->type() == QEvent::WindowActivate && reference)
+        QApplication::setActiveWindow(reference->window());
     return result;
 }
 

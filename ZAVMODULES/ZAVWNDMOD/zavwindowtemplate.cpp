@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -739,6 +740,11 @@ int statusBarWidth(const QWidget *window, QStatusBar *bar)
 
 QMargins ZAVWindowTemplate::frameMargins() const
 {
+    // The window system's own word: the widget's copy of the frame is brought up to date by a
+    // move or resize only, and a window manager that frames the window where and as large as it
+    // asked sends neither.
+    if (QWindow *window = windowHandle(); window && isVisible())
+        return window->frameMargins();
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
     return QMargins(std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
@@ -776,7 +782,7 @@ void ZAVWindowTemplate::widenForStatusBar()
     if (wanted <= width())
         return;
     resizeItself(QSize(wanted, height()));
-    const QRect outer = frameGeometry();
+    const QRect outer = geometry().marginsAdded(frameMargins());
     if (outer.right() > available.right())
         move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
 }
@@ -785,7 +791,7 @@ void ZAVWindowTemplate::keepInsideScreen()
 {
     if (!isWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
-    QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    QScreen *screen = QGuiApplication::screenAt(geometry().marginsAdded(frameMargins()).center());
     if (!screen)
         screen = screenOf(this);
     if (!screen)
@@ -800,7 +806,7 @@ void ZAVWindowTemplate::keepInsideScreen()
     const QSize size = this->size().boundedTo(room).expandedTo(minimumSize());
     if (size != this->size())
         resizeItself(size);
-    const QRect outer = frameGeometry();
+    const QRect outer = geometry().marginsAdded(frameMargins());
     QPoint place = outer.topLeft();
     place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())));
     place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - outer.height())));
@@ -899,6 +905,12 @@ bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
         if (d->keepInsideOnExpose && d->keepInside && windowState() == Qt::WindowNoState)
             keepInsideScreen();
         d->keepInsideOnExpose = false;
+        // Docks its kept layout brought back floating were shown before the window: they come
+        // above it.
+        for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (dock->isFloating() && dock->isVisible())
+                dock->raise();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
