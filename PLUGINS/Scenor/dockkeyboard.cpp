@@ -119,10 +119,11 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
         return;
     }
     QSize size = before.expandedTo(least);
-    const QRect available = availableAround(window, outerGeometry(window));
+    const QRect outerBefore = outerGeometry(window);
+    const QRect available = availableAround(window, outerBefore);
     if (available.isValid()) {
         // The frame a window manager put around the window, once it is known.
-        const QSize frame = (outerGeometry(window).size() - window->size()).expandedTo(QSize(0, 0));
+        const QSize frame = (outerBefore.size() - window->size()).expandedTo(QSize(0, 0));
         if (least.width() + frame.width() > available.width() || least.height() + frame.height() > available.height()) {
             // Docked, the keyboard would make the window's least size larger than the screen (a
             // display that needs its height, the other keyboard docked already): it floats whole
@@ -146,8 +147,8 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
 
 void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before)
 {
-    // Clicking a key of the floating keyboard leaves the input focus with the session window.
-    mReferenceWindow = window;
+    // Clicking a key of the floating keyboard leaves the input focus with the session window (see
+    // event()).
     setFloating(true);
     window->layout()->activate();
     const QSize back = before.expandedTo(window->minimumSize());
@@ -162,9 +163,11 @@ bool DockKeyboard::event(QEvent *event)
     // Typing on the keyboard must not take the input focus away from the session window: the
     // window it follows, or the one it floats over (also where it came back floating with the
     // window's kept layout).
-    QWidget *reference = mReferenceWindow ? mReferenceWindow.data() : (isFloating() ? parentWidget() : nullptr);
-    if (event->type() == QEvent::WindowActivate && reference)
-        QApplication::setActiveWindow(reference->window());
+    if (event->type() == QEvent::WindowActivate) {
+        QWidget *reference = mReferenceWindow ? mReferenceWindow.data() : (isFloating() ? parentWidget() : nullptr);
+        if (reference)
+            QApplication::setActiveWindow(reference->window());
+    }
     return result;
 }
 

@@ -751,6 +751,11 @@ QMargins ZAVWindowTemplate::frameMargins() const
                     std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
 }
 
+QRect ZAVWindowTemplate::outerGeometry() const
+{
+    return geometry().marginsAdded(frameMargins());
+}
+
 void ZAVWindowTemplate::resizeItself(const QSize &size)
 {
     d->resizingItself = true;
@@ -782,7 +787,7 @@ void ZAVWindowTemplate::widenForStatusBar()
     if (wanted <= width())
         return;
     resizeItself(QSize(wanted, height()));
-    const QRect outer = geometry().marginsAdded(frameMargins());
+    const QRect outer = outerGeometry();
     if (outer.right() > available.right())
         move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
 }
@@ -791,7 +796,7 @@ void ZAVWindowTemplate::keepInsideScreen()
 {
     if (!isWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
-    QScreen *screen = QGuiApplication::screenAt(geometry().marginsAdded(frameMargins()).center());
+    QScreen *screen = QGuiApplication::screenAt(outerGeometry().center());
     if (!screen)
         screen = screenOf(this);
     if (!screen)
@@ -806,7 +811,7 @@ void ZAVWindowTemplate::keepInsideScreen()
     const QSize size = this->size().boundedTo(room).expandedTo(minimumSize());
     if (size != this->size())
         resizeItself(size);
-    const QRect outer = geometry().marginsAdded(frameMargins());
+    const QRect outer = outerGeometry();
     QPoint place = outer.topLeft();
     place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())));
     place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - outer.height())));

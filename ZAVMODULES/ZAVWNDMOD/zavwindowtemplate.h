@@ -161,6 +161,8 @@ private:
     void keepInsideScreen();
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
+    // The window with that frame (the widget's own frameGeometry() may be older).
+    QRect outerGeometry() const;
     // allSubWindowClosed, once until a sub-window comes again.
     void reportAllSubWindowsClosed();
     QSize getDecorationSize() const;
