@@ -33,6 +33,19 @@ DockKeyboard::DockKeyboard(QString ownerId, int kind, QWidget *parent)
 {
     setVisible(false);
     connect(toggleViewAction(), &QAction::triggered, this, &DockKeyboard::slotRaise);
+    // Floating, the keyboard is typed on with the pointer and never takes the keyboard itself: a
+    // window manager that gave it the input focus on a click would send the keys typed next on a
+    // real keyboard to it instead of the session window.
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating || (windowFlags() & Qt::WindowDoesNotAcceptFocus))
+            return;
+        const Qt::WindowFlags flags = windowFlags() | Qt::WindowDoesNotAcceptFocus;
+        // The dock sets its flags anew whenever it floats or docks: this adds one to them without
+        // making the window anew (which would take it off the screen and back).
+        overrideWindowFlags(flags);
+        if (QWindow *handle = windowHandle())
+            handle->setFlags(flags);
+    });
 }
 
 DockKeyboard::~DockKeyboard() = default;
@@ -213,14 +226,26 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
     // edges in line. Where the screen has no room on that side, the keyboard goes to the other
     // side, and where it has none there either, to the screen's edge over the window: a keyboard
     // is always whole on the screen.
-    const QSize frame = frameGeometry().size();
+    const QSize frame = outerGeometry(this).size();
     const QRect available = availableAround(this, reference);
     QPoint place;
     if (mKind == 0) {
         place = QPoint(reference.right() + 2, reference.top());
         if (available.isValid() && place.x() + frame.width() - 1 > available.right()) {
             const int left = reference.left() - 2 - frame.width();
-            place.setX(left >= available.left() ? left : available.right() + 1 - frame.width());
+            if (left >= available.left()) {
+                place.setX(left);
+            } else {
+                // Over the window's right edge, down at its foot: it covers part of the contents,
+                // not the title bar with its buttons, the menu or the tool bar; above the alpha
+                // keyboard where that floats at the foot too.
+                place = QPoint(available.right() + 1 - frame.width(), reference.bottom() + 1 - frame.height());
+                if (const DockKeyboard *alpha = floatingSibling(1)) {
+                    const QRect other = outerGeometry(alpha);
+                    if (other.intersects(QRect(place, frame)))
+                        place.setY(other.top() - 2 - frame.height());
+                }
+            }
         }
     } else {
         place = QPoint(reference.right() - (frame.width() - 1), reference.bottom() + 2);
@@ -234,6 +259,25 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
         place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
     }
     move(place);
+    // The numeric keyboard over the window's foot makes way for the alpha keyboard that comes there.
+    if (mKind == 1) {
+        DockKeyboard *numeric = floatingSibling(0);
+        if (numeric && outerGeometry(numeric).intersects(QRect(place, frame)))
+            numeric->slotMoveByReferenceRect(reference);
+    }
+}
+
+DockKeyboard *DockKeyboard::floatingSibling(int kind) const
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return nullptr;
+    const QList<DockKeyboard *> docks = window->findChildren<DockKeyboard *>(QString(), Qt::FindDirectChildrenOnly);
+    for (DockKeyboard *dock : docks) {
+        if (dock != this && dock->mKind == kind && dock->isFloating() && dock->isVisible())
+            return dock;
+    }
+    return nullptr;
 }
 
 void DockKeyboard::slotOnReferenceRectChanged(QRect reference)

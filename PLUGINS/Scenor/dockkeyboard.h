@@ -68,6 +68,8 @@ private:
     void fitWindow(QMainWindow *window, const QSize &before, bool shown);
     // Floats the keyboard whole on the screen beside the window; the window gets back its size.
     void floatBeside(QMainWindow *window, const QSize &before);
+    // The other keyboard of the same window, of the kind given, where it floats shown.
+    DockKeyboard *floatingSibling(int kind) const;
 
     QString mOwnerId;
     int mKind = 0;

@@ -535,11 +535,14 @@ void SetterlyList::remove(SetterlyEntry *entry)
         if (held)
             SETTERLYLISTLOG(INFO) << "SetterlyEntry with id " << entry->getId()
                                   << " is in use; it is closed when given back";
-        else
-            entry->closeChannel(1000);
+        // The process ends before its channel closes: a worker busy where it cannot hear the
+        // request (its formatter starting, a Java VM ending in its own time) would find its
+        // connection gone first and take that for its print manager's fault.
         endProcess(entry);
-        if (!held)
+        if (!held) {
+            entry->closeChannel(1000);
             entry->deleteLater();
+        }
     }
     int left;
     {

@@ -79,7 +79,7 @@ ThreadPrtJobList::ThreadPrtJobList(CoreType coreType, const QString &javaDirecto
 ThreadPrtJobList::~ThreadPrtJobList()
 {
     TYPHORLOG(DEBUG) << "ThreadPrtJobList::~ThreadPrtJobList() aufgerufen...";
-    cancelSetterlyStarts();
+    closeStartChannels(cancelSetterlyStarts());
     if (mMainConnection) {
         mMainConnection->closeConnection();
         mMainConnection->deleteLater();
@@ -415,7 +415,7 @@ void ThreadPrtJobList::stopWorkers()
 {
     // From now on no worker is started, whatever request is still on its way.
     mWorkersEnding = true;
-    cancelSetterlyStarts();
+    const QList<QPointer<COMDataChannel>> starting = cancelSetterlyStarts();
     WorkerHooks hooks;
     {
         QMutexLocker lock(&factoryMutex());
@@ -425,6 +425,7 @@ void ThreadPrtJobList::stopWorkers()
         hooks.removeAll(this);
     else if (mSetterlyList)
         mSetterlyList->removeAllSetterlys();
+    closeStartChannels(starting);
 }
 
 OutqConnection *ThreadPrtJobList::makeConnection(int type, const QString &prtMngName, const QByteArray &outq,

@@ -247,7 +247,9 @@ private:
     void retireSetterly(SetterlyEntry *entry, const QString &reason);
     SetterlyInit takeSetterlyInit(COMDataChannel *channel);
     bool isSetterlyInitPending(uint id) const;
-    void cancelSetterlyStarts();
+    // Stops waiting for the starts under way and gives back their channels, still open.
+    QList<QPointer<COMDataChannel>> cancelSetterlyStarts();
+    static void closeStartChannels(const QList<QPointer<COMDataChannel>> &channels);
     void checkSetterlyStarted(uint id);
     void refuseChannel(COMDataChannel *channel, const QString &reason);
     // Takes a worker out of the pool, ends its process and starts another of its generation.

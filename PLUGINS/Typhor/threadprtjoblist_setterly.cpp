@@ -422,9 +422,10 @@ void ThreadPrtJobList::reportFatalSetterlyEnd(const QString &text, int code)
     emit reportCriticalError(translatedWithArgument("KRT2121", text + exitCodeText(code)), -1);
     // The print manager stops: no worker is started any more.
     mWorkersEnding = true;
-    cancelSetterlyStarts();
+    const QList<QPointer<COMDataChannel>> starting = cancelSetterlyStarts();
     if (mSetterlyList)
         mSetterlyList->removeAllSetterlys();
+    closeStartChannels(starting);
 }
 
 void ThreadPrtJobList::replaceSetterly(SetterlyEntry::FopGen generation, qint64 ranFor)
@@ -744,15 +745,17 @@ void ThreadPrtJobList::retireSetterly(SetterlyEntry *entry, const QString &reaso
     });
 }
 
-void ThreadPrtJobList::cancelSetterlyStarts()
+QList<QPointer<COMDataChannel>> ThreadPrtJobList::cancelSetterlyStarts()
 {
-    // The workers are about to be ended: starts under way are not waited for.
+    // The workers are about to be ended: starts under way are not waited for. Their channels stay
+    // open until the caller has ended the workers: a worker busy starting its formatter would
+    // find its connection gone first and take that for its print manager's fault.
+    QList<QPointer<COMDataChannel>> starting;
     for (COMDataChannel *channel : mSetterlyInits.keys()) {
         const SetterlyInit init = takeSetterlyInit(channel);
         if (init.channel) {
             init.channel->disconnect(this);
-            init.channel->closeChannel(1000);
-            init.channel->deleteLater();
+            starting << init.channel;
         }
     }
     const QList<QPointer<COMDataChannel>> awaiting = mChannelsAwaitingToken;
@@ -760,6 +763,17 @@ void ThreadPrtJobList::cancelSetterlyStarts()
         if (channel)
             refuseChannel(channel, QStringLiteral("the workers are being ended"));
     mChannelsAwaitingToken.clear();
+    return starting;
+}
+
+void ThreadPrtJobList::closeStartChannels(const QList<QPointer<COMDataChannel>> &channels)
+{
+    for (const QPointer<COMDataChannel> &channel : channels) {
+        if (channel) {
+            channel->closeChannel(1000);
+            channel->deleteLater();
+        }
+    }
 }
 
 void ThreadPrtJobList::socketError(QAbstractSocket::SocketError error)

@@ -2552,7 +2552,10 @@ void tst_DemoPrograms::startCentreLogs()
     const QString all = logs.join(QLatin1Char('\n'));
     for (const QString &program : {QStringLiteral("Typhor"), QStringLiteral("Setterly_GEN1"), QStringLiteral("Setterly_GEN2")})
         QVERIFY2(all.contains(program, Qt::CaseInsensitive), qPrintable(program + QStringLiteral(" wrote no log:\n") + all));
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    // Qt Test cuts a long message: each line is shown whole before the check.
+    for (const QString &error : qAsConst(errors))
+        qWarning().noquote() << error.left(400);
+    QVERIFY2(errors.isEmpty(), qPrintable(QString::number(errors.size()) + QStringLiteral(" lines, shown above")));
     shared.removeDuplicates();
     QVERIFY2(shared.isEmpty(), qPrintable(QStringLiteral("readable by others, or results not as the user's files:\n")
                                            + shared.join(QLatin1Char('\n'))));

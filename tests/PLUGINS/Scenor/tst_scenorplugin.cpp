@@ -21,6 +21,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -584,8 +585,32 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             }
             return !keys.isEmpty();
         };
+        // A keyboard floating over the window leaves its title bar, menu and tool bars free (the
+        // window's outer top down to its contents), and the other keyboard.
+        auto dockOuter = [](const QDockWidget *dock) {
+            return dock->windowHandle() ? dock->windowHandle()->frameGeometry() : dock->frameGeometry();
+        };
+        auto contentsTop = [&main] {
+            const auto *window = qobject_cast<QMainWindow *>(main.data());
+            const QWidget *contents = window && window->centralWidget() ? window->centralWidget() : main.data();
+            return contents->mapToGlobal(QPoint(0, 0)).y();
+        };
+        auto clearOfTheBars = [&] {
+            const QRect bars(outer().topLeft(),
+                             QPoint(outer().right(), contentsTop() - 1));
+            QList<QRect> floating;
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                if (dock->isVisible() && dock->isFloating())
+                    floating << dockOuter(dock);
+            }
+            for (const QRect &rect : floating) {
+                if (rect.intersects(bars))
+                    return false;
+            }
+            return floating.size() < 2 || !floating.first().intersects(floating.last());
+        };
         auto fits = [&] {
-            if (!available.contains(outer()))
+            if (!available.contains(outer()) || !clearOfTheBars())
                 return false;
             for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
                 if (dock->isVisible() && !keysWhole(dock))
@@ -604,13 +629,20 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 }
             }
             const QRect frame = outer();
-            return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9; the alpha "
-                                  "keyboard %10, least width %11 px; the numeric keyboard %12; keys off the "
-                                  "screen: %13")
+            auto state = [&dockOuter](const QDockWidget *dock) {
+                const QRect rect = dockOuter(dock);
+                return QStringLiteral("%1%2 %3x%4 at %5,%6")
+                    .arg(dock->isVisible() ? "shown" : "hidden", dock->isFloating() ? " floating" : "")
+                    .arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+            };
+            return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9, its contents "
+                                  "from y=%10; the alpha keyboard %11, least width %12 px; the numeric keyboard "
+                                  "%13; keys off the screen: %14")
                 .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
                 .arg(main->minimumHeight()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
-                .arg(alpha->isVisible() ? "shown" : "hidden").arg(alpha->minimumSizeHint().width())
-                .arg(numeric->isVisible() ? "shown" : "hidden").arg(keys.join(QStringLiteral(", ")));
+                .arg(contentsTop())
+                .arg(state(alpha)).arg(alpha->minimumSizeHint().width())
+                .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")));
         };
         if (ZavTest::windowManagerRuns()) {
             // A window manager frames the window after it opened. The size it opens with there is
@@ -648,6 +680,28 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         numeric->toggleViewAction()->trigger();
         QVERIFY2(QTest::qWaitFor([&] { return numeric->isVisible() && fits(); }, ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown: ") + say()));
+        if (tall && ZavTest::windowManagerRuns()) {
+            // A key clicked on a floating keyboard leaves X's input focus with the session window:
+            // the keys typed next on a real keyboard go there.
+            QVERIFY(alpha->isFloating());
+            ZAV_TRY_COMPARE(ZavTest::xInputFocus(), quint32(main->winId()));
+            QAbstractButton *key = nullptr;
+            for (QAbstractButton *candidate : alpha->widget()->findChildren<QAbstractButton *>()) {
+                if (!key && candidate->isVisible() && candidate->text().size() == 1 && candidate->text().at(0).isLetter())
+                    key = candidate;
+            }
+            QVERIFY(key);
+            QSignalSpy pressed(key, &QAbstractButton::pressed);
+            const QPoint at = key->mapToGlobal(key->rect().center());
+            QProcess click;
+            click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                    QString::number(at.x()), QString::number(at.y()),
+                                                    QStringLiteral("click"), QStringLiteral("1")});
+            QVERIFY(click.waitForFinished(ZavTest::hangBoundMs()) && click.exitCode() == 0);
+            // The window manager acts on the press before the program gets it.
+            ZAV_TRY_VERIFY(pressed.count() > 0);
+            QCOMPARE(ZavTest::xInputFocus(), quint32(main->winId()));
+        }
 
         // Hidden, they give the window its room back: its size and least size as before them.
         numeric->toggleViewAction()->trigger();

@@ -119,6 +119,7 @@ private slots:
     void controlDialogWithoutActiveWindow();
     void keyboardDockPlacement_data();
     void keyboardDockPlacement();
+    void floatingKeyboardsOverTheWindow();
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void dockedKeyboardFitsASmallScreen_data();
@@ -342,10 +343,11 @@ void TstSessionWidgets::keyboardDockPlacement_data()
         << 0 << QRect(QPoint(100, 50), QPoint(499, 449)) << 200 << QPoint(501, 50);
     QTest::newRow("numeric left of a window with no room on its right")
         << 0 << QRect(QPoint(400, 50), QPoint(699, 449)) << 200 << QPoint(198, 50);
+    // Over the window, the numeric keyboard lies at its foot, clear of its title, menu and tool bar.
     QTest::newRow("numeric at the screen's right edge, no room beside the window")
-        << 0 << QRect(QPoint(100, 50), QPoint(699, 449)) << 200 << QPoint(600, 50);
+        << 0 << QRect(QPoint(100, 50), QPoint(699, 449)) << 200 << QPoint(600, 350);
     QTest::newRow("numeric beside a window reaching past the screen")
-        << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(600, 50);
+        << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(600, 500);
     QTest::newRow("alpha below the window") << 1 << QRect(QPoint(100, 50), QPoint(499, 349)) << 300 << QPoint(200, 351);
     QTest::newRow("alpha above a window with no room below it")
         << 1 << QRect(QPoint(100, 250), QPoint(499, 549)) << 300 << QPoint(200, 148);
@@ -367,6 +369,38 @@ void TstSessionWidgets::keyboardDockPlacement()
     dock.resize(width, 100);
     dock.slotMoveByReferenceRect(reference);
     QCOMPARE(dock.pos(), position);
+}
+
+// Both keyboards floating over a window as wide as the screen: the alpha keyboard at the screen's
+// foot, the numeric one at the right edge above it; neither takes the input focus when clicked.
+void TstSessionWidgets::floatingKeyboardsOverTheWindow()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
+    QMainWindow window;
+    auto *numeric = new DockKeyboard(QStringLiteral("S0"), 0, &window);
+    auto *alpha = new DockKeyboard(QStringLiteral("S0"), 1, &window);
+    const QRect reference(0, 0, 800, 550);
+    numeric->setFloating(true);
+    numeric->resize(200, 100);
+    numeric->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(numeric, ZavTest::hangBoundMs()));
+    numeric->slotMoveByReferenceRect(reference);
+    const QSize numericSize = numeric->frameGeometry().size();
+    QCOMPARE(numeric->pos(), QPoint(800 - numericSize.width(), 550 - numericSize.height()));
+
+    alpha->setFloating(true);
+    alpha->resize(300, 100);
+    alpha->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(alpha, ZavTest::hangBoundMs()));
+    alpha->slotMoveByReferenceRect(reference);
+    const QSize alphaSize = alpha->frameGeometry().size();
+    QCOMPARE(alpha->pos(), QPoint(800 - alphaSize.width(), 600 - alphaSize.height()));
+    QCOMPARE(numeric->pos(), QPoint(800 - numericSize.width(), alpha->y() - 2 - numericSize.height()));
+
+    for (const DockKeyboard *dock : {numeric, alpha}) {
+        QVERIFY(dock->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(dock->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    }
 }
 
 void TstSessionWidgets::keyboardDockFollowsWindow()

@@ -109,6 +109,7 @@ private slots:
     void socketErrorRemovesWorker();
     void socketErrorReplacesWorker();
     void ordinaryEndLeavesTheWorkersQuiet();
+    void endDuringAWorkersStartLeavesItQuiet();
     void endAtTheLoadersLimitLeavesTheWorkersQuiet();
     void strangersRefused_data();
     void strangersRefused();
@@ -705,6 +706,32 @@ void tst_SetterlyProcesses::ordinaryEndLeavesTheWorkersQuiet()
     const QString names = workerLogs.join(QLatin1Char(' '));
     QVERIFY2(names.contains(QLatin1String("Setterly_GEN1")) && names.contains(QLatin1String("Setterly_GEN2")),
              qPrintable(names));
+    QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
+}
+
+// The print manager ends while a worker's formatter is still starting (a Java VM's first document
+// takes seconds on a loaded machine) and the worker answers a request to terminate in its own time,
+// as a Java VM's handler does: the worker is not cut off from its print manager before it ends, and
+// its log stays free of ERROR and WARNING lines.
+void tst_SetterlyProcesses::endDuringAWorkersStartLeavesItQuiet()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    setHostArguments({QStringLiteral("-InstanceLogPath=%1").arg(logs.path()), QStringLiteral("-FakeInitDelay=1500"),
+                      QStringLiteral("-FakeTermDelay=2500")});
+    QVERIFY(mList->setUpSetterlys());
+    mList->createSetterly(SetterlyEntry::Gen1);
+    const uint id = lastStartedId();
+    ZAV_TRY_VERIFY(record(id).value(QStringLiteral("INIT")).contains(QStringLiteral("started")));
+    const qint64 pid = recordedPid(id);
+    QVERIFY(pid > 0);
+    mList->slotSetState(ThreadPrtJobList::Stop);
+    QCOMPARE(mList->getSetterlyList()->entryCount(SetterlyEntry::Gen1), 0);
+    ZAV_TRY_VERIFY(processGone(pid));
+    QStringList workerLogs;
+    const QStringList alarms = logAlarms(logs.path(), &workerLogs);
+    QVERIFY2(workerLogs.join(QLatin1Char(' ')).contains(QLatin1String("Setterly_GEN1")),
+             qPrintable(workerLogs.join(QLatin1Char(' '))));
     QVERIFY2(alarms.isEmpty(), qPrintable(alarms.join(QLatin1Char('\n'))));
 }
 

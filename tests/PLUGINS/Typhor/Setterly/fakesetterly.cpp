@@ -15,6 +15,8 @@
 //   -FakeEndDelay=N    after its connection is closed, an end with an error code takes N ms more
 //                      (as a Java VM that takes its time to go)
 //   -FakeCloseDelay=N  closed by the print manager, it takes N ms more to end
+//   -FakeTermDelay=N   a request to terminate ends it N ms later (as a Java VM's own handler
+//                      does once its shutdown has run), meanwhile it goes on
 //   -FakeRecord=DIR    writes DIR/worker_<FOPID>.txt: its process id, arguments, PATH, JAVA_HOME, the
 //                      working folder and whether a token was there (its value only with
 //                      -FakeRecordToken=1); "INIT started" when the formatter's start begins
@@ -31,8 +33,12 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,6 +58,28 @@ QString argument(const QStringList &arguments, const QString &key)
 }
 
 const char kSizeTag[] = "<fake-size bytes=\"";
+
+std::atomic<bool> terminateAsked{false};
+
+extern "C" void noteTerminate(int)
+{
+    terminateAsked = true;
+}
+
+// A request to terminate ends the process ms later, whatever it is doing then.
+void endLateOnTerminate(int ms)
+{
+    struct sigaction action = {};
+    action.sa_handler = noteTerminate;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::thread([ms] {
+        while (!terminateAsked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::_exit(143);
+    }).detach();
+}
 
 class FakeFormatter : public SetterlyFormatter
 {
@@ -161,6 +189,9 @@ int main(int argc, char **argv)
     const QString exitText = argument(arguments, QStringLiteral("FakeExit"));
     if (!exitText.isEmpty())
         return exitText.toInt();
+    const QString termDelay = argument(arguments, QStringLiteral("FakeTermDelay"));
+    if (!termDelay.isEmpty())
+        endLateOnTerminate(termDelay.toInt());
 
     SetterlyWorkerWaits waits;
     auto readWait = [&arguments](const char *key, int &wait) {
