@@ -236,10 +236,11 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
             if (left >= available.left()) {
                 place.setX(left);
             } else {
-                // Over the window's right edge, down at its foot: it covers part of the contents,
-                // not the title bar with its buttons, the menu or the tool bar; above the alpha
-                // keyboard where that floats at the foot too.
-                place = QPoint(available.right() + 1 - frame.width(), reference.bottom() + 1 - frame.height());
+                // At the screen's right edge, down at its foot: below the window where there is room,
+                // otherwise over the foot of its contents, never over the title bar with its
+                // buttons, the menu or the tool bar; above the alpha keyboard where that floats
+                // there too.
+                place = QPoint(available.right() + 1 - frame.width(), available.bottom() + 1 - frame.height());
                 if (const DockKeyboard *alpha = floatingSibling(1)) {
                     const QRect other = outerGeometry(alpha);
                     if (other.intersects(QRect(place, frame)))

@@ -343,9 +343,10 @@ void TstSessionWidgets::keyboardDockPlacement_data()
         << 0 << QRect(QPoint(100, 50), QPoint(499, 449)) << 200 << QPoint(501, 50);
     QTest::newRow("numeric left of a window with no room on its right")
         << 0 << QRect(QPoint(400, 50), QPoint(699, 449)) << 200 << QPoint(198, 50);
-    // Over the window, the numeric keyboard lies at its foot, clear of its title, menu and tool bar.
+    // Without room beside the window, the numeric keyboard lies at the screen's foot: below the
+    // window, or over its foot, clear of its title, menu and tool bar.
     QTest::newRow("numeric at the screen's right edge, no room beside the window")
-        << 0 << QRect(QPoint(100, 50), QPoint(699, 449)) << 200 << QPoint(600, 350);
+        << 0 << QRect(QPoint(100, 50), QPoint(699, 449)) << 200 << QPoint(600, 500);
     QTest::newRow("numeric beside a window reaching past the screen")
         << 0 << QRect(QPoint(100, 50), QPoint(899, 649)) << 200 << QPoint(600, 500);
     QTest::newRow("alpha below the window") << 1 << QRect(QPoint(100, 50), QPoint(499, 349)) << 300 << QPoint(200, 351);
@@ -386,7 +387,7 @@ void TstSessionWidgets::floatingKeyboardsOverTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(numeric, ZavTest::hangBoundMs()));
     numeric->slotMoveByReferenceRect(reference);
     const QSize numericSize = numeric->frameGeometry().size();
-    QCOMPARE(numeric->pos(), QPoint(800 - numericSize.width(), 550 - numericSize.height()));
+    QCOMPARE(numeric->pos(), QPoint(800 - numericSize.width(), 600 - numericSize.height()));
 
     alpha->setFloating(true);
     alpha->resize(300, 100);
