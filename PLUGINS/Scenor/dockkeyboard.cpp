@@ -87,6 +87,8 @@ void DockKeyboard::setVisible(bool visible)
     QDockWidget::setVisible(visible);
     if (changes)
         fitWindow(window, before, visible);
+    if (changes && visible && mKind == 1)
+        makeWayForTheAlphaKeyboard();
 }
 
 namespace {
@@ -241,10 +243,13 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
                 // buttons, the menu or the tool bar; above the alpha keyboard where that floats
                 // there too.
                 place = QPoint(available.right() + 1 - frame.width(), available.bottom() + 1 - frame.height());
-                if (const DockKeyboard *alpha = floatingSibling(1)) {
-                    const QRect other = outerGeometry(alpha);
+                if (const DockKeyboard *alpha = shownSibling(1)) {
+                    const QRect other = alpha->isFloating() ? outerGeometry(alpha)
+                                                            : QRect(alpha->mapToGlobal(QPoint(0, 0)), alpha->size());
+                    // Where the room between the bars and the alpha keyboard is too small, it
+                    // covers the top of the alpha keyboard rather than the bars.
                     if (other.intersects(QRect(place, frame)))
-                        place.setY(other.top() - 2 - frame.height());
+                        place.setY(std::max(other.top() - 2 - frame.height(), contentsTop(reference)));
                 }
             }
         }
@@ -259,26 +264,43 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
         place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
         place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
     }
+    mLastReference = reference;
     move(place);
-    // The numeric keyboard over the window's foot makes way for the alpha keyboard that comes there.
-    if (mKind == 1) {
-        DockKeyboard *numeric = floatingSibling(0);
-        if (numeric && outerGeometry(numeric).intersects(QRect(place, frame)))
-            numeric->slotMoveByReferenceRect(reference);
-    }
+    if (mKind == 1)
+        makeWayForTheAlphaKeyboard();
 }
 
-DockKeyboard *DockKeyboard::floatingSibling(int kind) const
+void DockKeyboard::makeWayForTheAlphaKeyboard()
+{
+    // The numeric keyboard at the screen's foot makes way for the alpha keyboard that comes there.
+    DockKeyboard *numeric = shownSibling(0);
+    if (!numeric || !numeric->isFloating() || numeric->mLastReference.isNull())
+        return;
+    const QRect alpha = isFloating() ? outerGeometry(this) : QRect(mapToGlobal(QPoint(0, 0)), size());
+    if (outerGeometry(numeric).intersects(alpha))
+        numeric->slotMoveByReferenceRect(numeric->mLastReference);
+}
+
+DockKeyboard *DockKeyboard::shownSibling(int kind) const
 {
     QWidget *window = parentWidget();
     if (!window)
         return nullptr;
     const QList<DockKeyboard *> docks = window->findChildren<DockKeyboard *>(QString(), Qt::FindDirectChildrenOnly);
     for (DockKeyboard *dock : docks) {
-        if (dock != this && dock->mKind == kind && dock->isFloating() && dock->isVisible())
+        if (dock != this && dock->mKind == kind && dock->isVisible())
             return dock;
     }
     return nullptr;
+}
+
+int DockKeyboard::contentsTop(const QRect &reference) const
+{
+    // Where the window's contents begin, below its title bar, menu and tool bars.
+    const auto *window = qobject_cast<const QMainWindow *>(parentWidget());
+    if (window && window->isVisible() && window->centralWidget())
+        return window->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    return reference.top();
 }
 
 void DockKeyboard::slotOnReferenceRectChanged(QRect reference)

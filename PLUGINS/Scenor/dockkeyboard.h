@@ -68,12 +68,19 @@ private:
     void fitWindow(QMainWindow *window, const QSize &before, bool shown);
     // Floats the keyboard whole on the screen beside the window; the window gets back its size.
     void floatBeside(QMainWindow *window, const QSize &before);
-    // The other keyboard of the same window, of the kind given, where it floats shown.
-    DockKeyboard *floatingSibling(int kind) const;
+    // The other keyboard of the same window, of the kind given, where it is shown (docked or
+    // floating).
+    DockKeyboard *shownSibling(int kind) const;
+    // The alpha keyboard shown: the numeric one floating where it lies now is placed anew.
+    void makeWayForTheAlphaKeyboard();
+    // The screen position where the contents of the window the keyboard belongs to begin.
+    int contentsTop(const QRect &reference) const;
 
     QString mOwnerId;
     int mKind = 0;
     QPointer<QWidget> mReferenceWindow;
     // What the docked keyboard made its window grow by, given back when it hides.
     QSize mRoomTaken{0, 0};
+    // The window rectangle the keyboard was last placed by.
+    QRect mLastReference;
 };

@@ -819,6 +819,22 @@ void ZAVWindowTemplate::keepInsideScreen()
         move(place);
 }
 
+void ZAVWindowTemplate::shrinkToTheScreen()
+{
+    QScreen *screen = QGuiApplication::screenAt(outerGeometry().center());
+    if (!screen)
+        screen = screenOf(this);
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = frameMargins();
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    const QSize fitting = size().boundedTo(room).expandedTo(minimumSize());
+    if (fitting != size())
+        keepInsideScreen();
+}
+
 bool ZAVWindowTemplate::event(QEvent *event)
 {
     if (event->type() == QEvent::ApplicationLayoutDirectionChange)
@@ -829,6 +845,11 @@ bool ZAVWindowTemplate::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
         && windowState() == Qt::WindowNoState)
         widenForStatusBar();
+    // A window kept larger than the screen by its least size (its docks not settled yet) takes
+    // the screen's size once its least size lets it.
+    if (event->type() == QEvent::LayoutRequest && d->keepInside && isVisible() && !d->keepingInside
+        && windowState() == Qt::WindowNoState)
+        shrinkToTheScreen();
     return done;
 }
 
@@ -853,10 +874,16 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
         arrangeToolBarRows();
     // A size the program gave the window after it was shown is its to keep; one its least size
     // gave it is not.
-    if (event && !event->spontaneous() && !d->keepingInside
-        && event->size() != event->oldSize().expandedTo(minimumSize()).boundedTo(maximumSize()))
+    const bool followsLeastSize =
+        event && event->size() == event->oldSize().expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (event && !event->spontaneous() && !d->keepingInside && !followsLeastSize)
         d->keepInsideOnExpose = false;
-    if (event && d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
+    const bool byLeastSize = followsLeastSize && !event->spontaneous() && event->size() != event->oldSize();
+    // A window kept inside the screen stays there when its frame becomes known and when its
+    // contents make it larger (docks of a kept layout settle on their least sizes after it came
+    // onto the screen).
+    if (event && d->keepInside && isVisible() && !d->keepingInside && windowState() == Qt::WindowNoState
+        && (byLeastSize || frameMargins() != d->marginsKeptInside))
         keepInsideScreen();
     // Hidden only when the description does not ask for it; a window that is not shown yet
     // still places it.

@@ -159,6 +159,9 @@ private:
     // Shrinks and moves the window so that it lies inside its screen's available area, frame
     // included, as far as its least size allows.
     void keepInsideScreen();
+    // Kept inside the screen once more where the window is larger than the screen's room and
+    // its least size lets it be smaller.
+    void shrinkToTheScreen();
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
     // The window with that frame (the widget's own frameGeometry() may be older).

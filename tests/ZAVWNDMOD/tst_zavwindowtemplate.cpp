@@ -144,6 +144,8 @@ private slots:
     void restoredSizeAndPlaceLieOnTheScreen();
     void restoredSizeAndPlaceOnAnXDisplay_data();
     void restoredSizeAndPlaceOnAnXDisplay();
+    void restoredWindowStaysOnTheScreenAsItsContentsGrow();
+    void restoredWindowShrinksToTheScreenWithItsContents();
     void userResizeKeepsTheWindowsSize_data();
     void userResizeKeepsTheWindowsSize();
     void userResizeOnAnXDisplay_data();
@@ -1200,6 +1202,69 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
     }
     QVERIFY2(window->size().width() <= stored.width() && window->size().height() <= stored.height(),
              qPrintable(describe(window)));
+}
+
+// A restored window whose contents grow after it came onto the screen (docks of its kept layout
+// settling on their least sizes) grows with them and stays inside the screen.
+void tst_ZAVWindowTemplate::restoredWindowStaysOnTheScreenAsItsContentsGrow()
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("growing.xml")));
+    const QRect stored(100, 300, 500, 250);
+    {
+        QWidget earlier;
+        earlier.setGeometry(stored);
+        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
+    }
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(a, nullptr));
+    window->restoreWindowSettings(a);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    const QRect available = window->screen()->availableGeometry();
+    ZAV_TRY_VERIFY(available.contains(window->frameGeometry()));
+    QCOMPARE(window->geometry().topLeft(), stored.topLeft());
+    // A dock that needs most of the screen's height.
+    auto *dock = new QDockWidget(QStringLiteral("Grows"), window);
+    auto *contents = new QWidget(dock);
+    contents->setMinimumSize(100, available.height() - 150);
+    dock->setWidget(contents);
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    ZAV_TRY_VERIFY(window->height() >= available.height() - 150);
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("the window %1x%2 at %3,%4 on a screen of %5x%6")
+                            .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                            .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                            .arg(available.width()).arg(available.height())));
+}
+
+// A restored window that its least size kept higher than the screen (docks not settled yet) takes
+// the screen's room once its least size shrinks.
+void tst_ZAVWindowTemplate::restoredWindowShrinksToTheScreenWithItsContents()
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("shrinking.xml")));
+    {
+        QWidget earlier;
+        earlier.setGeometry(QRect(0, 0, 500, 700));
+        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
+    }
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(a, nullptr));
+    auto *dock = new QDockWidget(QStringLiteral("Settles"), window);
+    auto *contents = new QWidget(dock);
+    contents->setMinimumSize(100, 680);
+    dock->setWidget(contents);
+    window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    window->restoreWindowSettings(a);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    const QRect available = window->screen()->availableGeometry();
+    ZAV_TRY_VERIFY(window->height() >= 680);
+    contents->setMinimumSize(100, 100);
+    ZAV_TRY_VERIFY(available.contains(window->frameGeometry()));
 }
 
 // Each row in a process of its own, so that a failing one reports within the test function's

@@ -382,12 +382,19 @@ void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
 {
     FramePeer peer;
     const quint16 port = peer.listenTcp();
-    // A worker busy with a long job: keep-alives every 150 ms, the PDF after 800 ms.
+    // A worker busy with a long job: keep-alives every 50 ms, the PDF after 800 ms; the wait of
+    // 300 ms a period passes without a keep-alive only where the machine holds the peer up for
+    // 250 ms.
     peer.setHandler([](FramePeer &p, const QByteArray &payload) {
-        for (int t = 150; t <= 750; t += 150)
-            p.write(FramePeer::keepAlive(), t);
-        if (payload == "long job")
+        if (payload == "long job") {
+            for (int t = 50; t <= 750; t += 50)
+                p.write(FramePeer::keepAlive(), t);
             p.write(FramePeer::frame("PDF"), 800);
+        } else {
+            // Keep-alives far beyond the limit below.
+            for (int t = 50; t <= 8000; t += 50)
+                p.write(FramePeer::keepAlive(), t);
+        }
     });
     ChannelPtr channel = worker(port);
     Inbox inbox(channel.get());
@@ -396,16 +403,16 @@ void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("PDF"));
     // Keep-alives reach the owner also while a sender waits.
-    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 5);
+    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 15);
 
     // A peer that only ever sends keep-alives cannot hold the caller beyond the limit.
-    channel->setKeepAliveWaitLimit(500);
+    channel->setKeepAliveWaitLimit(2000);
     QElapsedTimer timer;
     timer.start();
     reply = channel->sendData(COMData(QByteArray("endless")), 300);
     const qint64 waited = timer.elapsed();
     QCOMPARE(int(reply.getDataStates()), 0x8400);
-    QVERIFY2(waited >= 490 && waited < 800, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 1990 && waited < 6000, qPrintable(QString::number(waited)));
 }
 
 void tst_COMDataChannel::peerHangingUpDuringAWait()

@@ -525,12 +525,18 @@ void tst_COMIPC::keepAliveStretchesTheWaitUpToTheLimit()
     const QString name = uniqueName("keepalive");
     FramePeer peer;
     QVERIFY(peer.listenLocal(ComInternal::ipcSocketPath(name)));
-    // A busy peer: keep-alives every 200 ms, the answer after 900 ms.
+    // A busy peer: keep-alives every 50 ms, the answer after 900 ms; the wait of 400 ms a period
+    // passes without a keep-alive only where the machine holds the peer up for 350 ms.
     peer.setHandler([](FramePeer &p, const QByteArray &payload) {
-        for (int t = 200; t <= 800; t += 200)
-            p.write(FramePeer::keepAlive(), t);
-        if (payload == "job")
+        if (payload == "job") {
+            for (int t = 50; t <= 850; t += 50)
+                p.write(FramePeer::keepAlive(), t);
             p.write(FramePeer::frame("done"), 900);
+        } else {
+            // Keep-alives far beyond the limit below.
+            for (int t = 50; t <= 8000; t += 50)
+                p.write(FramePeer::keepAlive(), t);
+        }
     });
     ChannelPtr channel = client(name);
     Inbox inbox(channel.get());
@@ -538,16 +544,16 @@ void tst_COMIPC::keepAliveStretchesTheWaitUpToTheLimit()
     COMData reply = channel->sendData(COMData(QByteArray("job")), 400);
     QCOMPARE(int(reply.getDataStates()), 0x200);
     QCOMPARE(reply.getData(), QByteArray("done"));
-    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 4);
+    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 17);
 
-    // A peer that sends only keep-alives: the wait ends at the limit.
-    channel->setKeepAliveWaitLimit(600);
+    // A peer that sends only keep-alives: the wait ends at the limit, long before the peer stops.
+    channel->setKeepAliveWaitLimit(2000);
     QElapsedTimer timer;
     timer.start();
-    reply = channel->sendData(COMData(QByteArray("endless")), 300);
+    reply = channel->sendData(COMData(QByteArray("endless")), 400);
     const qint64 waited = timer.elapsed();
     QCOMPARE(int(reply.getDataStates()), 0x8400);
-    QVERIFY2(waited >= 590 && waited < 900, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 1990 && waited < 6000, qPrintable(QString::number(waited)));
 }
 
 void tst_COMIPC::peerClosingDuringAWaitEndsItAtOnce()

@@ -526,8 +526,9 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
-    // Under a window manager the next start's size is the one restored there, which a busy
-    // machine may see framed before its docks have settled: one start.
+    // Under a window manager the next start's place is the one restored there, which a busy
+    // machine may see framed after the window kept itself inside the screen without its frame:
+    // one start.
     const int starts = ZavTest::windowManagerRuns() ? 1 : 2;
     for (int start = 1; start <= starts; ++start) {
         QByteArrayList arguments = sessionArguments();

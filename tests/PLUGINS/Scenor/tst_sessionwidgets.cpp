@@ -120,6 +120,8 @@ private slots:
     void keyboardDockPlacement_data();
     void keyboardDockPlacement();
     void floatingKeyboardsOverTheWindow();
+    void floatingKeyboardAboveADockedOne_data();
+    void floatingKeyboardAboveADockedOne();
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void dockedKeyboardFitsASmallScreen_data();
@@ -402,6 +404,49 @@ void TstSessionWidgets::floatingKeyboardsOverTheWindow()
         QVERIFY(dock->windowFlags() & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(dock->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
     }
+}
+
+// The alpha keyboard docked at the foot of a window as large as the screen: the numeric keyboard
+// floats above it, not over the window's bars; where the room between them is too small, it
+// covers the top of the alpha keyboard rather than the bars.
+void TstSessionWidgets::floatingKeyboardAboveADockedOne_data()
+{
+    QTest::addColumn<int>("alphaHeight");
+    QTest::newRow("room above the alpha keyboard") << 150;
+    QTest::newRow("too little room above the alpha keyboard") << 400;
+}
+
+void TstSessionWidgets::floatingKeyboardAboveADockedOne()
+{
+    QFETCH(int, alphaHeight);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
+    QMainWindow window;
+    auto *bars = new QToolBar(&window);
+    bars->addAction(QStringLiteral("Tool"));
+    window.addToolBar(bars);
+    window.setCentralWidget(new QWidget(&window));
+    auto *alpha = new DockKeyboard(QStringLiteral("S0"), 1, &window);
+    auto *keys = new QWidget(alpha);
+    keys->setMinimumHeight(alphaHeight);
+    alpha->setWidget(keys);
+    window.addDockWidget(Qt::BottomDockWidgetArea, alpha);
+    window.setGeometry(0, 0, 800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
+    alpha->setVisible(true);
+    ZAV_TRY_VERIFY(alpha->isVisible() && alpha->height() >= alphaHeight);
+    auto *numeric = new DockKeyboard(QStringLiteral("S0"), 0, &window);
+    numeric->setFloating(true);
+    numeric->resize(200, 240);
+    numeric->setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(numeric, ZavTest::hangBoundMs()));
+    numeric->slotMoveByReferenceRect(window.frameGeometry());
+    const int alphaTop = alpha->mapToGlobal(QPoint(0, 0)).y();
+    const int contentsTop = window.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    const QRect placed = numeric->frameGeometry();
+    QCOMPARE(placed.right(), 799);
+    QCOMPARE(placed.top(), std::max(alphaTop - 2 - placed.height(), contentsTop));
+    QVERIFY2(placed.top() >= contentsTop, qPrintable(QString::number(placed.top())));
 }
 
 void TstSessionWidgets::keyboardDockFollowsWindow()
