@@ -840,15 +840,18 @@ bool ZAVWindowTemplate::event(QEvent *event)
     if (event->type() == QEvent::ApplicationLayoutDirectionChange)
         placeLogo(QApplication::layoutDirection());
     const bool done = QMainWindow::event(event);
+    // Floating docks stay above their window when it becomes the active one (see eventFilter()).
+    if (event->type() == QEvent::WindowActivate && isWindow())
+        raiseFloatingDocks();
     // A label of the status bar that got a longer text (the host's header after the window
     // opened) widens a window that still has the size it gave itself.
     if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
         && windowState() == Qt::WindowNoState)
         widenForStatusBar();
-    // A window kept larger than the screen by its least size (its docks not settled yet) takes
-    // the screen's size once its least size lets it.
-    if (event->type() == QEvent::LayoutRequest && d->keepInside && isVisible() && !d->keepingInside
-        && windowState() == Qt::WindowNoState)
+    // A restored window kept larger than the screen by its least size (its docks not settled
+    // yet) takes the screen's size once its least size lets it.
+    if (event->type() == QEvent::LayoutRequest && d->keepInside && !d->sizedByItself && isVisible()
+        && !d->keepingInside && windowState() == Qt::WindowNoState)
         shrinkToTheScreen();
     return done;
 }
@@ -922,29 +925,41 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
         keepInsideScreen();
         // Once more when it is on the screen: a window manager has framed it then, and its docks
         // have settled on their least sizes.
-        if (QWindow *window = windowHandle()) {
-            d->keepInsideOnExpose = true;
+        d->keepInsideOnExpose = windowHandle() != nullptr;
+    }
+    // Its first expose and the presses of the mouse buttons in it (see eventFilter()).
+    if (first) {
+        if (QWindow *window = windowHandle())
             window->installEventFilter(this);
-        }
     }
 }
 
 bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
 {
     QWindow *window = windowHandle();
-    if (window && watched == window && event->type() == QEvent::Expose && window->isExposed()) {
-        window->removeEventFilter(this);
+    if (window && watched == window && event->type() == QEvent::Expose && window->isExposed() && !d->exposedOnce) {
+        d->exposedOnce = true;
         if (d->keepInsideOnExpose && d->keepInside && windowState() == Qt::WindowNoState)
             keepInsideScreen();
         d->keepInsideOnExpose = false;
         // Docks its kept layout brought back floating were shown before the window: they come
         // above it.
-        for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (dock->isFloating() && dock->isVisible())
-                dock->raise();
-        }
+        raiseFloatingDocks();
+    } else if (window && watched == window && event->type() == QEvent::MouseButtonPress) {
+        // A click raised the window: its floating docks stay above it (a window manager that took
+        // a dock for no transient of the window, shown before the window came onto the screen,
+        // would leave it below).
+        raiseFloatingDocks();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ZAVWindowTemplate::raiseFloatingDocks()
+{
+    for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dock->isFloating() && dock->isVisible())
+            dock->raise();
+    }
 }
 
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)

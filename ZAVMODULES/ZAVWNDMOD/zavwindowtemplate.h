@@ -162,6 +162,8 @@ private:
     // Kept inside the screen once more where the window is larger than the screen's room and
     // its least size lets it be smaller.
     void shrinkToTheScreen();
+    // Its floating docks shown come above it.
+    void raiseFloatingDocks();
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
     // The window with that frame (the widget's own frameGeometry() may be older).

@@ -89,6 +89,8 @@ public:
     // A restored window is kept inside once more when it comes onto the screen, unless the
     // program placed it itself after it was shown.
     bool keepInsideOnExpose = false;
+    // The window came onto the screen (its first expose was handled).
+    bool exposedOnce = false;
     // Set while the window keeps itself inside the screen.
     bool keepingInside = false;
     QPointer<ZAVPluginInterface> plugin;

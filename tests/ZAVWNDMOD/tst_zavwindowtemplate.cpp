@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QRegularExpression>
 #include <QtTest>
 #include "testsupport.h"
 
@@ -146,6 +147,8 @@ private slots:
     void restoredSizeAndPlaceOnAnXDisplay();
     void restoredWindowStaysOnTheScreenAsItsContentsGrow();
     void restoredWindowShrinksToTheScreenWithItsContents();
+    void floatingDockOfAKeptLayoutStaysAboveItsWindow();
+    void floatingDockAboveItsWindowOnAnXDisplay();
     void userResizeKeepsTheWindowsSize_data();
     void userResizeKeepsTheWindowsSize();
     void userResizeOnAnXDisplay_data();
@@ -1237,6 +1240,87 @@ void tst_ZAVWindowTemplate::restoredWindowStaysOnTheScreenAsItsContentsGrow()
                             .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
                             .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
                             .arg(available.width()).arg(available.height())));
+}
+
+// A floating dock of a kept layout, shown before its window came onto the screen under a window
+// manager, stays above the window when the user clicks into the window.
+void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !ZavTest::windowManagerRuns())
+        QSKIP("runs on an X display of its own with a window manager (floatingDockAboveItsWindowOnAnXDisplay)");
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("floating.xml")));
+    {
+        QWidget earlier;
+        earlier.setGeometry(QRect(50, 60, 500, 350));
+        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
+    }
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(a, nullptr));
+    auto *dock = new QDockWidget(QStringLiteral("Keys"), window);
+    dock->setObjectName(QStringLiteral("FloatingKeys"));
+    dock->setWidget(new QWidget(dock));
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    // As a kept layout brings it back: floating, shown before the window.
+    dock->setFloating(true);
+    dock->setGeometry(300, 200, 200, 150);
+    dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dock, ZavTest::hangBoundMs()));
+    window->restoreWindowSettings(a);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    ZAV_TRY_VERIFY((syncWithTheXServer(), framedAsExpected(window)));
+    // The stacking order the window manager keeps, lowest first.
+    auto stacking = [] {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        xprop.waitForFinished(ZavTest::hangBoundMs());
+        QList<quint32> ids;
+        const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
+        const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
+        for (auto it = id.globalMatch(text); it.hasNext();)
+            ids << it.next().captured(0).toUInt(nullptr, 16);
+        return ids;
+    };
+    auto dockAbove = [&] {
+        syncWithTheXServer();
+        const QList<quint32> ids = stacking();
+        const int windowAt = ids.indexOf(quint32(window->winId()));
+        const int dockAt = ids.indexOf(quint32(dock->winId()));
+        return windowAt >= 0 && dockAt > windowAt;
+    };
+    ZAV_TRY_VERIFY(dockAbove());
+    // A click into the window, where the dock does not cover it. The window manager raises the
+    // window before the program gets the press.
+    struct Presses : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } presses;
+    window->windowHandle()->installEventFilter(&presses);
+    const QPoint at = window->mapToGlobal(QPoint(20, window->height() / 2));
+    QProcess click;
+    click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(click.waitForFinished(ZavTest::hangBoundMs()) && click.exitCode() == 0);
+    ZAV_TRY_VERIFY(presses.count > 0);
+    QVERIFY2(QTest::qWaitFor(dockAbove, ZavTest::hangBoundMs()), "the floating dock went under its window");
+    window->windowHandle()->removeEventFilter(&presses);
+}
+
+void tst_ZAVWindowTemplate::floatingDockAboveItsWindowOnAnXDisplay()
+{
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("floatingDockOfAKeptLayoutStaysAboveItsWindow"),
+                                                       &skipped, QSize(800, 600), true);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 // A restored window that its least size kept higher than the screen (docks not settled yet) takes
