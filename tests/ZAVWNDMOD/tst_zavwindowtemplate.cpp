@@ -1273,14 +1273,26 @@ void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
     ZAV_TRY_VERIFY((syncWithTheXServer(), framedAsExpected(window)));
     // The stacking order the window manager keeps, lowest first.
     auto stacking = [] {
-        QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-        xprop.waitForFinished(ZavTest::hangBoundMs());
         QList<quint32> ids;
-        const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
-        const QRegularExpression id(QStringLiteral("0x[0-9a-f]+"));
-        for (auto it = id.globalMatch(text); it.hasNext();)
-            ids << it.next().captured(0).toUInt(nullptr, 16);
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        if (!connection)
+            return ids;
+        static const char name[] = "_NET_CLIENT_LIST_STACKING";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return ids;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_property_reply_t *list = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        std::free(atom);
+        if (!list)
+            return ids;
+        const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(list));
+        for (int i = 0; i < xcb_get_property_value_length(list) / int(sizeof(xcb_window_t)); ++i)
+            ids << quint32(windows[i]);
+        std::free(list);
         return ids;
     };
     auto dockAbove = [&] {
