@@ -102,6 +102,13 @@ QRect outerGeometry(const QWidget *window)
     return window->frameGeometry();
 }
 
+// Where a keyboard lies on the screen, floating (with its frame) or docked.
+QRect onTheScreen(const QDockWidget *keyboard)
+{
+    return keyboard->isFloating() ? outerGeometry(keyboard)
+                                  : QRect(keyboard->mapToGlobal(QPoint(0, 0)), keyboard->size());
+}
+
 // The available area of the screen a rectangle lies on (of the widget's screen, or the primary
 // screen, when it lies on none); invalid without screens.
 QRect availableAround(const QWidget *widget, const QRect &rect)
@@ -244,8 +251,7 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
                 // there too.
                 place = QPoint(available.right() + 1 - frame.width(), available.bottom() + 1 - frame.height());
                 if (const DockKeyboard *alpha = shownSibling(1)) {
-                    const QRect other = alpha->isFloating() ? outerGeometry(alpha)
-                                                            : QRect(alpha->mapToGlobal(QPoint(0, 0)), alpha->size());
+                    const QRect other = onTheScreen(alpha);
                     // Where the room between the bars and the alpha keyboard is too small, it
                     // covers the top of the alpha keyboard rather than the bars.
                     if (other.intersects(QRect(place, frame)))
@@ -276,8 +282,7 @@ void DockKeyboard::makeWayForTheAlphaKeyboard()
     DockKeyboard *numeric = shownSibling(0);
     if (!numeric || !numeric->isFloating() || numeric->mLastReference.isNull())
         return;
-    const QRect alpha = isFloating() ? outerGeometry(this) : QRect(mapToGlobal(QPoint(0, 0)), size());
-    if (outerGeometry(numeric).intersects(alpha))
+    if (outerGeometry(numeric).intersects(onTheScreen(this)))
         numeric->slotMoveByReferenceRect(numeric->mLastReference);
 }
 

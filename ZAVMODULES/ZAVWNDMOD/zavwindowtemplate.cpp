@@ -792,23 +792,33 @@ void ZAVWindowTemplate::widenForStatusBar()
         move(std::max(available.left(), available.right() + 1 - outer.width()), outer.top());
 }
 
+QRect ZAVWindowTemplate::availableAround() const
+{
+    QScreen *screen = QGuiApplication::screenAt(outerGeometry().center());
+    if (!screen)
+        screen = screenOf(this);
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize ZAVWindowTemplate::sizeOnTheScreen(const QRect &available, const QMargins &frame) const
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    // The least size holds where the screen is smaller still.
+    return size().boundedTo(room).expandedTo(minimumSize());
+}
+
 void ZAVWindowTemplate::keepInsideScreen()
 {
     if (!isWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
-    QScreen *screen = QGuiApplication::screenAt(outerGeometry().center());
-    if (!screen)
-        screen = screenOf(this);
-    if (!screen)
+    const QRect available = availableAround();
+    if (!available.isValid())
         return;
-    const QRect available = screen->availableGeometry();
     const QMargins frame = frameMargins();
     d->marginsKeptInside = frame;
     QScopedValueRollback<bool> keeping(d->keepingInside, true);
-    const QSize room(available.width() - frame.left() - frame.right(),
-                     available.height() - frame.top() - frame.bottom());
-    // The least size holds where the screen is smaller still.
-    const QSize size = this->size().boundedTo(room).expandedTo(minimumSize());
+    const QSize size = sizeOnTheScreen(available, frame);
     if (size != this->size())
         resizeItself(size);
     const QRect outer = outerGeometry();
@@ -821,17 +831,8 @@ void ZAVWindowTemplate::keepInsideScreen()
 
 void ZAVWindowTemplate::shrinkToTheScreen()
 {
-    QScreen *screen = QGuiApplication::screenAt(outerGeometry().center());
-    if (!screen)
-        screen = screenOf(this);
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QMargins frame = frameMargins();
-    const QSize room(available.width() - frame.left() - frame.right(),
-                     available.height() - frame.top() - frame.bottom());
-    const QSize fitting = size().boundedTo(room).expandedTo(minimumSize());
-    if (fitting != size())
+    const QRect available = availableAround();
+    if (available.isValid() && sizeOnTheScreen(available, frameMargins()) != size())
         keepInsideScreen();
 }
 

@@ -159,6 +159,11 @@ private:
     // Shrinks and moves the window so that it lies inside its screen's available area, frame
     // included, as far as its least size allows.
     void keepInsideScreen();
+    // The available area of the screen the window lies on (of its own screen where it lies on
+    // none); invalid without screens.
+    QRect availableAround() const;
+    // The window's size bounded by that area less the frame, no smaller than its least size.
+    QSize sizeOnTheScreen(const QRect &available, const QMargins &frame) const;
     // Kept inside the screen once more where the window is larger than the screen's room and
     // its least size lets it be smaller.
     void shrinkToTheScreen();

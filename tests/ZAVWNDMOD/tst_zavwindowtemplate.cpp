@@ -158,6 +158,7 @@ private:
     ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
     WidgetStorage *storage(const QString &title, QWidget **content = nullptr);
     void activate(ZAVWindowTemplate *window, ZAVMdiSubWindow *subWindow);
+    ZAVWindowTemplate *windowWithStoredGeometry(const QString &file, const QRect &stored, WidgetStorage **first);
 
     FakePlugin mPlugin;
     QList<QPointer<ZAVWindowTemplate>> mWindows;
@@ -216,6 +217,25 @@ void tst_ZAVWindowTemplate::activate(ZAVWindowTemplate *window, ZAVMdiSubWindow 
 {
     window->getMdiArea()->setActiveSubWindow(subWindow);
     ZAV_TRY_COMPARE(window->getMdiArea()->activeSubWindow(), subWindow);
+}
+
+// A window as the loader makes it where the plug-in's settings (the file named) keep a size and
+// place (what saveGeometry stores for a window of that size and place): made, its first
+// sub-window added and active; neither restored nor shown yet.
+ZAVWindowTemplate *tst_ZAVWindowTemplate::windowWithStoredGeometry(const QString &file, const QRect &stored,
+                                                                   WidgetStorage **first)
+{
+    mPlugin.config = new ZAVConfig(mDir.filePath(file));
+    {
+        QWidget earlier;
+        earlier.setGeometry(stored);
+        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
+    }
+    *first = storage(QStringLiteral("A"));
+    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, *first, nullptr, nullptr, Qt::WindowFlags());
+    mWindows.append(window);
+    activate(window, window->addSubWindow(*first, nullptr));
+    return window;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1171,18 +1191,10 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
     QFETCH(QRect, stored);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (restoredSizeAndPlaceOnAnXDisplay)");
-    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("restored_%1.xml").arg(QTest::currentDataTag()).remove(' ')));
-    {
-        // What saveGeometry stores for a window of that size and place.
-        QWidget earlier;
-        earlier.setGeometry(stored);
-        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
-    }
-    WidgetStorage *a = storage(QStringLiteral("A"));
     // As the loader opens a window: made, the sub-window added, shown, the settings restored.
-    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
-    mWindows.append(window);
-    activate(window, window->addSubWindow(a, nullptr));
+    WidgetStorage *a = nullptr;
+    ZAVWindowTemplate *window = windowWithStoredGeometry(
+        QStringLiteral("restored_%1.xml").arg(QTest::currentDataTag()).remove(' '), stored, &a);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     window->restoreWindowSettings(a);
@@ -1211,17 +1223,9 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceLieOnTheScreen()
 // settling on their least sizes) grows with them and stays inside the screen.
 void tst_ZAVWindowTemplate::restoredWindowStaysOnTheScreenAsItsContentsGrow()
 {
-    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("growing.xml")));
     const QRect stored(100, 300, 500, 250);
-    {
-        QWidget earlier;
-        earlier.setGeometry(stored);
-        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
-    }
-    WidgetStorage *a = storage(QStringLiteral("A"));
-    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
-    mWindows.append(window);
-    activate(window, window->addSubWindow(a, nullptr));
+    WidgetStorage *a = nullptr;
+    ZAVWindowTemplate *window = windowWithStoredGeometry(QStringLiteral("growing.xml"), stored, &a);
     window->restoreWindowSettings(a);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
@@ -1248,16 +1252,8 @@ void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !ZavTest::windowManagerRuns())
         QSKIP("runs on an X display of its own with a window manager (floatingDockAboveItsWindowOnAnXDisplay)");
-    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("floating.xml")));
-    {
-        QWidget earlier;
-        earlier.setGeometry(QRect(50, 60, 500, 350));
-        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
-    }
-    WidgetStorage *a = storage(QStringLiteral("A"));
-    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
-    mWindows.append(window);
-    activate(window, window->addSubWindow(a, nullptr));
+    WidgetStorage *a = nullptr;
+    ZAVWindowTemplate *window = windowWithStoredGeometry(QStringLiteral("floating.xml"), QRect(50, 60, 500, 350), &a);
     auto *dock = new QDockWidget(QStringLiteral("Keys"), window);
     dock->setObjectName(QStringLiteral("FloatingKeys"));
     dock->setWidget(new QWidget(dock));
@@ -1339,16 +1335,8 @@ void tst_ZAVWindowTemplate::floatingDockAboveItsWindowOnAnXDisplay()
 // the screen's room once its least size shrinks.
 void tst_ZAVWindowTemplate::restoredWindowShrinksToTheScreenWithItsContents()
 {
-    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("shrinking.xml")));
-    {
-        QWidget earlier;
-        earlier.setGeometry(QRect(0, 0, 500, 700));
-        mPlugin.config->setValue(QStringLiteral("Appearance/MainWindow/Geometry"), earlier.saveGeometry());
-    }
-    WidgetStorage *a = storage(QStringLiteral("A"));
-    auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
-    mWindows.append(window);
-    activate(window, window->addSubWindow(a, nullptr));
+    WidgetStorage *a = nullptr;
+    ZAVWindowTemplate *window = windowWithStoredGeometry(QStringLiteral("shrinking.xml"), QRect(0, 0, 500, 700), &a);
     auto *dock = new QDockWidget(QStringLiteral("Settles"), window);
     auto *contents = new QWidget(dock);
     contents->setMinimumSize(100, 680);
