@@ -131,11 +131,14 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
     // to it here.
     window->layout()->activate();
     const QSize least = window->minimumSize();
+    // Kept with the window's state: a keyboard docked when the window's last session ended gives
+    // back the room it took then.
+    const QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
     if (!shown) {
-        if (mRoomTaken.isNull())
+        if (taken.isNull())
             return;
-        const QSize back = (window->size() - mRoomTaken).expandedTo(least);
-        mRoomTaken = QSize(0, 0);
+        const QSize back = (window->size() - taken).expandedTo(least);
+        setProperty("RoomTaken", QVariant());
         if (back != window->size())
             window->resize(back);
         return;
@@ -164,7 +167,7 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
     } else if (size != window->size()) {
         window->resize(size);
     }
-    mRoomTaken += (size - before).expandedTo(QSize(0, 0));
+    setProperty("RoomTaken", taken + (size - before).expandedTo(QSize(0, 0)));
 }
 
 void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before)

@@ -64,7 +64,8 @@ private:
     QMainWindow *dockedWindow() const;
     // The docked keyboard was shown or hidden in a shown window: on showing, the window keeps
     // within its screen's available area (its contents give way down to its least size); on
-    // hiding, the window gives back the room it took for the keyboard.
+    // hiding, the window gives back the room it took for the keyboard (the dock's "RoomTaken"
+    // property, which the window keeps with its state).
     void fitWindow(QMainWindow *window, const QSize &before, bool shown);
     // Floats the keyboard whole on the screen beside the window; the window gets back its size.
     void floatBeside(QMainWindow *window, const QSize &before);
@@ -79,8 +80,6 @@ private:
     QString mOwnerId;
     int mKind = 0;
     QPointer<QWidget> mReferenceWindow;
-    // What the docked keyboard made its window grow by, given back when it hides.
-    QSize mRoomTaken{0, 0};
     // The window rectangle the keyboard was last placed by.
     QRect mLastReference;
 };

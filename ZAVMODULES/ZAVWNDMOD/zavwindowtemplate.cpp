@@ -31,6 +31,9 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -844,6 +847,9 @@ bool ZAVWindowTemplate::event(QEvent *event)
     // Floating docks stay above their window when it becomes the active one (see eventFilter()).
     if (event->type() == QEvent::WindowActivate && isWindow())
         raiseFloatingDocks();
+    // Shown again, a window manager takes the window anew: its floating docks are named anew.
+    if (event->type() == QEvent::Hide && isWindow())
+        d->docksAnnounced = false;
     // A label of the status bar that got a longer text (the host's header after the window
     // opened) widens a window that still has the size it gave itself.
     if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
@@ -946,6 +952,11 @@ bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
         // Docks its kept layout brought back floating were shown before the window: they come
         // above it.
         raiseFloatingDocks();
+    }
+    if (window && watched == window && event->type() == QEvent::Expose && window->isExposed()
+        && !d->docksAnnounced) {
+        d->docksAnnounced = true;
+        announceFloatingDocks();
     } else if (window && watched == window && event->type() == QEvent::MouseButtonPress) {
         // A click raised the window: its floating docks stay above it (a window manager that took
         // a dock for no transient of the window, shown before the window came onto the screen,
@@ -953,6 +964,34 @@ bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
         raiseFloatingDocks();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ZAVWindowTemplate::announceFloatingDocks()
+{
+    // A floating dock names its window as the one it belongs to when it is shown (WM_TRANSIENT_FOR).
+    // A window manager reads that name as the dock comes onto the screen and finds no window of
+    // that name where the dock came first (a kept layout brings its floating docks back before
+    // the window is shown): it keeps the dock as a window of its own, which a click on the
+    // window's title bar puts below the window. Named once more now that the window is on the
+    // screen, the dock is the window's, kept above it by the window manager.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto *connection =
+        native ? static_cast<xcb_connection_t *>(native->nativeResourceForIntegration("connection")) : nullptr;
+    if (!connection)
+        return;
+    const auto owner = xcb_window_t(winId());
+    bool named = false;
+    for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!dock->isFloating() || !dock->isVisible() || !dock->windowHandle())
+            continue;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(dock->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &owner);
+        named = true;
+    }
+    if (named)
+        xcb_flush(connection);
 }
 
 void ZAVWindowTemplate::raiseFloatingDocks()

@@ -169,6 +169,8 @@ private:
     void shrinkToTheScreen();
     // Its floating docks shown come above it.
     void raiseFloatingDocks();
+    // Its floating docks shown are named to the window system as its own once more (on X).
+    void announceFloatingDocks();
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
     // The window with that frame (the widget's own frameGeometry() may be older).

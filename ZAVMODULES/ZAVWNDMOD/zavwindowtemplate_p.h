@@ -91,6 +91,8 @@ public:
     bool keepInsideOnExpose = false;
     // The window came onto the screen (its first expose was handled).
     bool exposedOnce = false;
+    // Its floating docks were named as its own to the window system since it was last shown.
+    bool docksAnnounced = false;
     // Set while the window keeps itself inside the screen.
     bool keepingInside = false;
     QPointer<ZAVPluginInterface> plugin;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QToolBar>
 
 namespace {
@@ -19,6 +20,32 @@ namespace {
 QString settingsGroup(WidgetStorage *widgetStorage)
 {
     return QStringLiteral("Appearance/") + widgetStorage->getSettingsId() + widgetStorage->getSettingsSuffix();
+}
+
+// The room a docked dock made its window grow by (its "RoomTaken" property, given back when it
+// hides) is kept with the window's state: the size kept includes that room.
+constexpr char kRoomTaken[] = "RoomTaken";
+
+void saveRoomTaken(ZAVConfig *config, const QMainWindow *window, const QString &prefix)
+{
+    config->remove(prefix + QLatin1String(kRoomTaken));
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QSize taken = dock->property("RoomTaken").toSize();
+        if (!dock->objectName().isEmpty() && !dock->isFloating() && !dock->isHidden() && taken.isValid()
+            && !taken.isNull())
+            config->setValue(prefix + QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName(), taken);
+    }
+}
+
+void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QString &prefix)
+{
+    for (QDockWidget *dock : window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QVariant kept = dock->objectName().isEmpty()
+                                  ? QVariant()
+                                  : config->value(prefix + QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName());
+        const bool docked = !dock->isFloating() && !dock->isHidden();
+        dock->setProperty("RoomTaken", docked && kept.toSize().isValid() ? QVariant(kept.toSize()) : QVariant());
+    }
 }
 
 } // namespace
@@ -35,6 +62,7 @@ void ZAVWindowTemplate::saveWindowSettings(WidgetStorage *widgetStorage)
     config->setValue(QStringLiteral("Geometry"), saveGeometry());
     config->setValue(QStringLiteral("State"), saveState(0));
     config->setValue(QStringLiteral("TabbedView"), d->mdiArea->viewMode() == QMdiArea::TabbedView);
+    saveRoomTaken(config, this, QString());
     config->endGroup();
     config->sync();
 }
@@ -47,6 +75,7 @@ void ZAVWindowTemplate::slotSaveCustomState(WidgetStorage *widgetStorage)
     config->beginDefaultGroup(settingsGroup(widgetStorage) + QStringLiteral("/Custom"));
     config->setValue(QStringLiteral("Geometry"), saveGeometry());
     config->setValue(QStringLiteral("State"), saveState(0));
+    saveRoomTaken(config, this, QString());
     config->endGroup();
     config->sync();
 }
@@ -71,6 +100,9 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
 
     QPointer<QWidget> focus = QApplication::focusWidget();
     restoreState(state, 0);
+    restoreRoomTaken(config, this,
+                     useCustom && config->contains(QStringLiteral("Custom/State")) ? QStringLiteral("Custom/")
+                                                                                    : QString());
     const QList<QPointer<QDockWidget>> docks = widgetStorage->getDockWidgets();
     for (const QPointer<QDockWidget> &dock : docks) {
         if (dock && dock->objectName() == QLatin1String("MenuDock"))
@@ -82,9 +114,27 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     if (restored) {
         // The tool bars take their rows for the width restored, and the least height is the one
         // with those rows and the docks restored, before the size is bounded by the screen.
+        const QSize kept = size();
         arrangeToolBarRows();
-        if (layout())
+        if (layout()) {
             layout()->activate();
+            // A menu bar not shown yet counts its rows for the width it had before this layout
+            // (one row more than at the window's width, say): told of the width it has now, it
+            // counts them anew, and the least height is the one with its rows at that width.
+            if (QWidget *menu = menuWidget(); menu && menu->testAttribute(Qt::WA_PendingResizeEvent)) {
+                QResizeEvent resize(menu->size(), QSize());
+                QCoreApplication::sendEvent(menu, &resize);
+                menu->setAttribute(Qt::WA_PendingResizeEvent, false);
+                layout()->invalidate();
+                layout()->activate();
+            }
+            // The size restored, where the least size it settled on lets it: a least size held
+            // larger for a moment leaves no height behind (a keyboard docked gives back the room
+            // it took, no more).
+            const QSize settled = kept.expandedTo(minimumSize()).boundedTo(maximumSize());
+            if (settled != size())
+                resize(settled);
+        }
         d->keepInside = true;
         keepInsideScreen();
     }

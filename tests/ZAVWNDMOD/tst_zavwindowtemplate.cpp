@@ -1247,7 +1247,7 @@ void tst_ZAVWindowTemplate::restoredWindowStaysOnTheScreenAsItsContentsGrow()
 }
 
 // A floating dock of a kept layout, shown before its window came onto the screen under a window
-// manager, stays above the window when the user clicks into the window.
+// manager, stays above the window when the user clicks on its title bar or into it.
 void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !ZavTest::windowManagerRuns())
@@ -1267,38 +1267,20 @@ void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
     ZAV_TRY_VERIFY((syncWithTheXServer(), framedAsExpected(window)));
-    // The stacking order the window manager keeps, lowest first.
-    auto stacking = [] {
-        QList<quint32> ids;
-        auto *connection = static_cast<xcb_connection_t *>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
-        if (!connection)
-            return ids;
-        static const char name[] = "_NET_CLIENT_LIST_STACKING";
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-        if (!atom)
-            return ids;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_get_property_reply_t *list = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        std::free(atom);
-        if (!list)
-            return ids;
-        const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(list));
-        for (int i = 0; i < xcb_get_property_value_length(list) / int(sizeof(xcb_window_t)); ++i)
-            ids << quint32(windows[i]);
-        std::free(list);
-        return ids;
-    };
     auto dockAbove = [&] {
         syncWithTheXServer();
-        const QList<quint32> ids = stacking();
+        const QList<quint32> ids = ZavTest::xStackingOrder();
         const int windowAt = ids.indexOf(quint32(window->winId()));
         const int dockAt = ids.indexOf(quint32(dock->winId()));
         return windowAt >= 0 && dockAt > windowAt;
     };
     ZAV_TRY_VERIFY(dockAbove());
+    // A click on the window's title bar: the window manager raises the window and the program
+    // hears nothing of it. The window manager keeps the dock above it as the window's own.
+    const QPoint title(window->geometry().center().x(), window->geometry().top() - window->windowHandle()->frameMargins().top() / 2);
+    QVERIFY(ZavTest::xClickAt(title));
+    QVERIFY(ZavTest::waitForTheWindowManager());
+    QVERIFY2(dockAbove(), "a click on the title bar put the floating dock under its window");
     // A click into the window, where the dock does not cover it. The window manager raises the
     // window before the program gets the press.
     struct Presses : QObject
@@ -1311,11 +1293,7 @@ void tst_ZAVWindowTemplate::floatingDockOfAKeptLayoutStaysAboveItsWindow()
         }
     } presses;
     window->windowHandle()->installEventFilter(&presses);
-    const QPoint at = window->mapToGlobal(QPoint(20, window->height() / 2));
-    QProcess click;
-    click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(click.waitForFinished(ZavTest::hangBoundMs()) && click.exitCode() == 0);
+    QVERIFY(ZavTest::xClickAt(window->mapToGlobal(QPoint(20, window->height() / 2))));
     ZAV_TRY_VERIFY(presses.count > 0);
     QVERIFY2(QTest::qWaitFor(dockAbove, ZavTest::hangBoundMs()), "the floating dock went under its window");
     window->windowHandle()->removeEventFilter(&presses);

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
@@ -136,6 +138,95 @@ inline quint32 xInputFocus()
             focus = 0;
     }
     return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : focus;
+}
+
+namespace Internal {
+
+inline xcb_connection_t *xConnection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return static_cast<xcb_connection_t *>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+}
+
+inline xcb_atom_t xAtom(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace Internal
+
+// The stacking order the window manager keeps of the windows it manages, lowest first (empty off
+// X or without a window manager).
+inline QList<quint32> xStackingOrder()
+{
+    QList<quint32> ids;
+    xcb_connection_t *connection = Internal::xConnection();
+    if (!connection)
+        return ids;
+    const xcb_atom_t atom = Internal::xAtom(connection, "_NET_CLIENT_LIST_STACKING");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t *list = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+    if (!list)
+        return ids;
+    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(list));
+    for (int i = 0; i < xcb_get_property_value_length(list) / int(sizeof(xcb_window_t)); ++i)
+        ids << quint32(windows[i]);
+    std::free(list);
+    return ids;
+}
+
+// Waits until the window manager has handled what reached it so far (a click on a window's frame,
+// say): it is asked for the frame it would give a new window, which it answers in its turn.
+// False where it did not answer within the hang bound, or off X.
+inline bool waitForTheWindowManager()
+{
+    xcb_connection_t *connection = Internal::xConnection();
+    if (!connection)
+        return false;
+    const xcb_atom_t request = Internal::xAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Internal::xAtom(connection, "_NET_FRAME_EXTENTS");
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = probe;
+    message.type = request;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    bool answered = false;
+    QDeadlineTimer deadline(hangBoundMs());
+    while (!answered && !deadline.hasExpired()) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        answered = reply && xcb_get_property_value_length(reply) > 0;
+        std::free(reply);
+        if (!answered)
+            QThread::msleep(10);
+    }
+    xcb_destroy_window(connection, probe);
+    xcb_flush(connection);
+    return answered;
+}
+
+// Clicks the first mouse button at a point of the screen (xdotool, the pointer moved there first).
+inline bool xClickAt(const QPoint &at)
+{
+    QProcess click;
+    click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return click.waitForFinished(hangBoundMs()) && click.exitStatus() == QProcess::NormalExit && click.exitCode() == 0;
 }
 
 } // namespace ZavTest

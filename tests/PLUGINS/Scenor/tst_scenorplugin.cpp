@@ -518,7 +518,8 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
 // The on-screen keyboards of a session on a hand terminal's screen: each, shown beside the session,
 // lies whole on the screen with all its keys, the window with it; hidden, it gives the window its
 // room back. The window's state kept with the keyboards shown opens the next session on the
-// screen as well.
+// screen as well, the floating keyboards above the window, and hidden there they give back the
+// room they took in the session before.
 void tst_ScenorPlugin::keyboardsFitASmallScreen()
 {
     // Run on an X display of a hand terminal's size by the function below, in a process with no
@@ -526,10 +527,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
-    // Under a window manager the next start's place is the one restored there, which a busy
-    // machine may see framed after the window kept itself inside the screen without its frame:
-    // one start.
-    const int starts = ZavTest::windowManagerRuns() ? 1 : 2;
+    const int starts = 2;
+    // The first session's window before the keyboards: its size and least size.
+    QSize opened;
+    QSize least;
     for (int start = 1; start <= starts; ++start) {
         QByteArrayList arguments = sessionArguments();
         QVector<char *> argv;
@@ -661,6 +662,35 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         if (start == 2) {
             // The keyboards shown when the first session ended: whole on the screen again.
             QVERIFY2(alpha->isVisible() && numeric->isVisible(), qPrintable(say()));
+            if (ZavTest::windowManagerRuns()) {
+                // Floating, they stay above the window when the user clicks on its title bar (the
+                // window manager raises the window; the program hears nothing of it).
+                const QPoint title(main->geometry().center().x(),
+                                   main->geometry().top() - main->windowHandle()->frameMargins().top() / 2);
+                QVERIFY(ZavTest::xClickAt(title));
+                QVERIFY(ZavTest::waitForTheWindowManager());
+                const QList<quint32> stacking = ZavTest::xStackingOrder();
+                for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                    QVERIFY2(!dock->isFloating()
+                                 || stacking.indexOf(quint32(dock->winId()))
+                                        > stacking.indexOf(quint32(main->winId())),
+                             qPrintable(dock->objectName() + QStringLiteral(" went under the window: ") + say()));
+                }
+            }
+            // Hidden, they give back the room they took in the first session.
+            numeric->toggleViewAction()->trigger();
+            alpha->toggleViewAction()->trigger();
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             main->layout()->activate();
+                             return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
+                                    && main->minimumSize() == least && fits();
+                         },
+                         ZavTest::hangBoundMs()),
+                     qPrintable(QStringLiteral("Both keyboards hidden in the next session, the first opened %1x%2 "
+                                               "with a least size of %3x%4: ")
+                                    .arg(opened.width()).arg(opened.height()).arg(least.width()).arg(least.height())
+                                + say()));
             break;
         }
         // Before the keyboards: the size the window opened with (as wide as the screen allows for
@@ -669,8 +699,12 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         if (!tall)
             ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
-        const QSize opened = main->size();
-        const QSize least = main->minimumSize();
+        least = main->minimumSize();
+        // The user makes the window as low as its contents let it: a keyboard docked then takes
+        // its room from the screen, and gives it back when hidden, in this session and the next.
+        main->resize(main->width(), least.height());
+        ZAV_TRY_COMPARE(main->height(), least.height());
+        opened = main->size();
 
         // Each keyboard asks for no more than the screen's width, and takes its room on the screen.
         QVERIFY2(alpha->minimumSizeHint().width() <= 780 && numeric->minimumSizeHint().width() <= 780,
