@@ -26,14 +26,14 @@ QString settingsGroup(WidgetStorage *widgetStorage)
 // hides) is kept with the window's state: the size kept includes that room.
 constexpr char kRoomTaken[] = "RoomTaken";
 
-void saveRoomTaken(ZAVConfig *config, const QMainWindow *window, const QString &prefix)
+void saveRoomTaken(ZAVConfig *config, const QMainWindow *window)
 {
-    config->remove(prefix + QLatin1String(kRoomTaken));
+    config->remove(QLatin1String(kRoomTaken));
     for (QDockWidget *dock : window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const QSize taken = dock->property("RoomTaken").toSize();
         if (!dock->objectName().isEmpty() && !dock->isFloating() && !dock->isHidden() && taken.isValid()
             && !taken.isNull())
-            config->setValue(prefix + QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName(), taken);
+            config->setValue(QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName(), taken);
     }
 }
 
@@ -62,7 +62,7 @@ void ZAVWindowTemplate::saveWindowSettings(WidgetStorage *widgetStorage)
     config->setValue(QStringLiteral("Geometry"), saveGeometry());
     config->setValue(QStringLiteral("State"), saveState(0));
     config->setValue(QStringLiteral("TabbedView"), d->mdiArea->viewMode() == QMdiArea::TabbedView);
-    saveRoomTaken(config, this, QString());
+    saveRoomTaken(config, this);
     config->endGroup();
     config->sync();
 }
@@ -75,7 +75,7 @@ void ZAVWindowTemplate::slotSaveCustomState(WidgetStorage *widgetStorage)
     config->beginDefaultGroup(settingsGroup(widgetStorage) + QStringLiteral("/Custom"));
     config->setValue(QStringLiteral("Geometry"), saveGeometry());
     config->setValue(QStringLiteral("State"), saveState(0));
-    saveRoomTaken(config, this, QString());
+    saveRoomTaken(config, this);
     config->endGroup();
     config->sync();
 }
