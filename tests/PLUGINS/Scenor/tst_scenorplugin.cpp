@@ -646,6 +646,23 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 .arg(state(alpha)).arg(alpha->minimumSizeHint().width())
                 .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")));
         };
+        // Both keyboards hidden: the window back at the first session's size and least size before
+        // them.
+        auto hideBothGiveRoomBack = [&] {
+            numeric->toggleViewAction()->trigger();
+            alpha->toggleViewAction()->trigger();
+            return QTest::qWaitFor(
+                [&] {
+                    main->layout()->activate();
+                    return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
+                           && main->minimumSize() == least && fits();
+                },
+                ZavTest::hangBoundMs());
+        };
+        auto openedWith = [&] {
+            return QStringLiteral("the window opened %1x%2 with a least size of %3x%4: ")
+                .arg(opened.width()).arg(opened.height()).arg(least.width()).arg(least.height());
+        };
         if (ZavTest::windowManagerRuns()) {
             // A window manager frames the window after it opened. The size it opens with there is
             // not this test's subject: where the frame's foot lies below the screen, the user
@@ -678,19 +695,8 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 }
             }
             // Hidden, they give back the room they took in the first session.
-            numeric->toggleViewAction()->trigger();
-            alpha->toggleViewAction()->trigger();
-            QVERIFY2(QTest::qWaitFor(
-                         [&] {
-                             main->layout()->activate();
-                             return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
-                                    && main->minimumSize() == least && fits();
-                         },
-                         ZavTest::hangBoundMs()),
-                     qPrintable(QStringLiteral("Both keyboards hidden in the next session, the first opened %1x%2 "
-                                               "with a least size of %3x%4: ")
-                                    .arg(opened.width()).arg(opened.height()).arg(least.width()).arg(least.height())
-                                + say()));
+            QVERIFY2(hideBothGiveRoomBack(), qPrintable(QStringLiteral("Both keyboards hidden in the next session, ")
+                                                        + openedWith() + say()));
             break;
         }
         // Before the keyboards: the size the window opened with (as wide as the screen allows for
@@ -727,31 +733,14 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             }
             QVERIFY(key);
             QSignalSpy pressed(key, &QAbstractButton::pressed);
-            const QPoint at = key->mapToGlobal(key->rect().center());
-            QProcess click;
-            click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                    QString::number(at.x()), QString::number(at.y()),
-                                                    QStringLiteral("click"), QStringLiteral("1")});
-            QVERIFY(click.waitForFinished(ZavTest::hangBoundMs()) && click.exitCode() == 0);
+            QVERIFY(ZavTest::xClickAt(key->mapToGlobal(key->rect().center())));
             // The window manager acts on the press before the program gets it.
             ZAV_TRY_VERIFY(pressed.count() > 0);
             QCOMPARE(ZavTest::xInputFocus(), quint32(main->winId()));
         }
 
         // Hidden, they give the window its room back: its size and least size as before them.
-        numeric->toggleViewAction()->trigger();
-        alpha->toggleViewAction()->trigger();
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         main->layout()->activate();
-                         return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
-                                && main->minimumSize() == least && fits();
-                     },
-                     ZavTest::hangBoundMs()),
-                 qPrintable(QStringLiteral("Both keyboards hidden, the window opened %1x%2 with a least size of "
-                                           "%3x%4: ")
-                                .arg(opened.width()).arg(opened.height()).arg(least.width()).arg(least.height())
-                            + say()));
+        QVERIFY2(hideBothGiveRoomBack(), qPrintable(QStringLiteral("Both keyboards hidden, ") + openedWith() + say()));
 
         // The session ends with both keyboards shown: the window's state keeps them.
         alpha->toggleViewAction()->trigger();
