@@ -943,6 +943,8 @@ void tst_HandlingJobData::refusedImageNames_data()
     QTest::newRow("java archive") << "lib/fop.jar";
     QTest::newRow("java class") << "A.CLASS";
     QTest::newRow("link out") << "out/x.png";
+    QTest::newRow("a writer's mark") << ".image-lock-Ab12Cd";
+    QTest::newRow("a writer's temporary") << "d/.image-Ab12Cd-Ef34Gh";
 }
 
 void tst_HandlingJobData::refusedImageNames()
@@ -956,7 +958,7 @@ void tst_HandlingJobData::refusedImageNames()
     const QByteArray images = "<IMAGE name=\"" + name.toUtf8() + "\">QUJD</IMAGE><IMAGE name=\"kept.png\">QUJD</IMAGE>";
     HandlingJobData::parseImages(images);
     QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/kept.png")), QByteArray("ABC"));
-    QDirIterator it(mPlugin, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(mPlugin, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext())
         files << it.next();
