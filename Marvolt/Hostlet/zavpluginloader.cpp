@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 
 namespace {
 
@@ -830,7 +831,7 @@ void ZAVPluginLoader::receivedIpcData(COMDataContainer::DataStates states, COMDa
             loadInstance(mergeParameters(d->parameters, arguments), true);
         } else if (is("CLOSE")) {
             if (value.contains(QLatin1String("ALLINSTANCES"), Qt::CaseInsensitive))
-                closeAllWindows();
+                closeAllInstances();
         } else if (is("LANGUAGE")) {
             if (!blocked && d->plugin)
                 d->plugin->setLanguage(value);
@@ -853,6 +854,39 @@ void ZAVPluginLoader::receivedIpcData(COMDataContainer::DataStates states, COMDa
             sendIpc(QStringLiteral("ACK=SYSTRAYENTRYCLICKED"));
         }
     }
+}
+
+namespace {
+bool isService(ZAVInstanceInterface *instance)
+{
+    const QMetaObject *base = instance->metaObject()->superClass();
+    return base && qstrcmp(base->className(), "SRVInstanceInterface") == 0;
+}
+} // namespace
+
+void ZAVPluginLoader::closeAllInstances()
+{
+    closeAllWindows();
+    const QList<ZAVInstanceInterface *> instances = d->instances;
+    for (ZAVInstanceInterface *instance : instances) {
+        if (!d->instances.contains(instance) || !isService(instance))
+            continue;
+        HOSTLETLOG(INFO) << "Closing the service instance on the start centre's request.";
+        instance->shutdown(ZAVInstanceInterface::Clean);
+    }
+    // A service that does not end on its own (one stopped already, one still starting) would
+    // keep the process, and the start centre's entry, alive for good: where nothing but such
+    // services is left, the process ends after the grace as on a termination request. A window
+    // kept open, or a session still signing off, keeps it as before.
+    QTimer::singleShot(kTerminationGraceMs, this, [this] {
+        d->mainWindows.removeAll(QPointer<ZAVWindowTemplate>());
+        if (d->ending || d->instances.isEmpty() || !d->mainWindows.isEmpty()
+            || !std::all_of(d->instances.cbegin(), d->instances.cend(), isService))
+            return;
+        HOSTLETLOG(WARNING) << "The service instances did not end on the start centre's close request: "
+                            << d->instances.size() << " left; the process ends.";
+        endOnTermination();
+    });
 }
 
 void ZAVPluginLoader::runExitSequence()

@@ -162,6 +162,10 @@ private:
     bool sendIpc(const QString &text);
     void runExitSequence();
     void closeAllWindows();
+    // The start centre's close of all programs: every window closes as its own close does, and
+    // every instance without a window of the loader (a service such as the print manager, whose
+    // own window only minimises on its close) is shut down; the process ends with the last.
+    void closeAllInstances();
     void finishInstance(QObject *sender);
     // Ends the event loop with code, or, before it runs, makes run() return code.
     void endApplication(int code);

@@ -1,5 +1,6 @@
 #include "saximghandler.h"
 
+#include "imagewriterclaim.h"
 #include "logmodule.h"
 #include "prtjob.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -63,6 +65,9 @@ constexpr int kSyncThreads = 16;
 
 // Descriptors a job leaves to the rest of the process while it keeps its files open.
 constexpr int kDescriptorsLeftFree = 16;
+
+// Folders a job marks as its own while it writes there (one descriptor each).
+constexpr int kClaimedFolders = 16;
 
 // The number of descriptors the process may have open.
 long openFilesLimit()
@@ -310,6 +315,11 @@ QString SaxImgHandler::imageTarget(const QString &imageName, FolderLooks *folder
         *reason = QStringLiteral("the file name is empty or absolute: ") + file;
         return QString();
     }
+    // The writers' own hidden files (their marks, their files on the way) are none of the job's.
+    if (file.startsWith(QLatin1String(".image-"))) {
+        *reason = QStringLiteral("the name is one of the image writers' own files: ") + file;
+        return QString();
+    }
     // A plain name in a folder already found inside: the file lies in it unless the name climbs
     // out or is a link, which the full look decides.
     const QString target = QDir::cleanPath(folderPath + QLatin1Char('/') + file);
@@ -365,8 +375,11 @@ std::shared_ptr<RenamedFolders> SaxImgHandler::writeImages()
         int fd;
         int error;
     };
+    // The writer's mark in each folder it writes into, held until its files are in place: a
+    // job in that folder after this one is killed removes what this one left.
+    std::map<QString, std::unique_ptr<ImageWriterClaim>> claims;
+    int heldClaims = 0;
     QVector<Pending> pending;
-    QSet<QString> madeFolders;
     // A job of a few files keeps them open until they are synchronised; a larger one closes each
     // at once (a job may hold more files than a process may keep open).
     int toWrite = 0;
@@ -399,13 +412,19 @@ std::shared_ptr<RenamedFolders> SaxImgHandler::writeImages()
         if (target.isEmpty() || lastForTarget.value(target) != i)
             continue;
         const QString folder = QFileInfo(target).path();
-        if (!madeFolders.contains(folder)) {
+        std::unique_ptr<ImageWriterClaim> &claim = claims[folder];
+        if (!claim) {
             if (!QFileInfo::exists(folder))
                 QDir().mkpath(folder);
-            madeFolders.insert(folder);
+            // A descriptor each, for the whole job: a job of images in very many folders marks
+            // the first ones only, and its files in the others are left to nobody.
+            claim = std::make_unique<ImageWriterClaim>(folder, heldClaims < kClaimedFolders);
+            heldClaims += claim->isHeld();
+            // What writers killed while writing here left goes now; a live writer's files stay.
+            ImageWriterClaim::removeLeftovers(folder);
         }
         const QByteArray bytes = QByteArray::fromBase64(images.at(i).second);
-        const QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.image-XXXXXX"));
+        const QByteArray pattern = claim->temporaryPattern();
         QByteArray temporary = pattern;
         int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !open.isEmpty()) {

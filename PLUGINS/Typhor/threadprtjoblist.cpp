@@ -289,7 +289,7 @@ QString ThreadPrtJobList::getLastDocument() const
     return mLastDocument;
 }
 
-void ThreadPrtJobList::noteJobEnd(const PrtJob &job)
+void ThreadPrtJobList::noteJobEnd(const PrtJob &job, bool download)
 {
     const bool failed = job.getState() == PrtJob::FinishedWithError;
     QString error;
@@ -320,6 +320,7 @@ void ThreadPrtJobList::noteJobEnd(const PrtJob &job)
                 mRecentJobErrors.removeFirst();
         }
         mLastJobError = error;
+        mLastErrorOfDownload = failed && download;
     }
     // The window reads what it shows anew at each state signal.
     if (changed)
@@ -648,6 +649,11 @@ void ThreadPrtJobList::prepareIncomingPrtJob(PrtJob job)
         } else {
             TYPHORLOG(WARNING) << job.getIdText() << " Erroneous job was not added to outq list.";
         }
+        // A download that failed shows in the window as a failed job does, until a download
+        // succeeds: a job resent broken at each reconnect never leaves the window at "Ready".
+        PrtJob failed(job);
+        failed.setState(PrtJob::FinishedWithError);
+        noteJobEnd(failed, true);
         return;
     }
     auto *copy = new PrtJob(job);
@@ -689,6 +695,19 @@ void ThreadPrtJobList::prtJobDownloadFinish(PrtJob job)
         break;
     }
     job.addFeedbackEntry(2, QStringLiteral("Print job was successfully received.") + kind);
+    // A download that succeeds ends the failure of the last one; a print job's failure stays
+    // until a job finishes without one.
+    bool downloadsWork = false;
+    {
+        QMutexLocker lock(&mMutex);
+        if (mLastErrorOfDownload) {
+            mLastErrorOfDownload = false;
+            mLastJobError.clear();
+            downloadsWork = true;
+        }
+    }
+    if (downloadsWork)
+        emit signState(getCurrentState(), QString());
     setCurrentPrtJobStatus(job);
     if (TyphorSettings::value(TyphorSettings::SaveJobLogAlways).toBool()) {
         if (PrtJob *listed = jobs->value(qint64(job.getJobNumber())))

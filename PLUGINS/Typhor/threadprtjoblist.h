@@ -85,7 +85,8 @@ public:
     // Copies taken under the lock, for the control window.
     QString getName() const;
     int getPort() const;
-    // The error of the last print job that failed, until a job finishes without one.
+    // The error of the last print job that failed, until a job finishes without one; that of a
+    // failed download, until a download succeeds.
     QString getLastJobError() const;
     // The print jobs of this run that failed, newest last: the latest kRecentJobErrors of them,
     // each "hh:mm:ss <job>: <error>" cut to kJobErrorLength characters; and how many failed in all.
@@ -220,9 +221,11 @@ private:
     QStringList mRecentJobErrors;
     int mFailedJobCount = 0;
     QString mLastDocument;
+    // The last error is a download's: the next download that succeeds clears it.
+    bool mLastErrorOfDownload = false;
     // A job's end as the window shows it: a failure joins the recent ones, a success clears the
-    // last error; a written document is named.
-    void noteJobEnd(const PrtJob &job);
+    // last error; a written document is named. download: the job failed on its way in.
+    void noteJobEnd(const PrtJob &job, bool download = false);
 
     // Worker side.
     // The initialisation of a worker whose channel showed its token: the command goes out and

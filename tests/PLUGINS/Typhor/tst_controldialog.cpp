@@ -52,6 +52,8 @@ private slots:
     void languageChange();
     void failedPrintShownUntilAJobSucceeds();
     void everyFailedJobOfTheRunShown();
+    void failedDownloadShownUntilADownloadSucceeds_data();
+    void failedDownloadShownUntilADownloadSucceeds();
     void windowShrinksBackWhenTheErrorGoes();
     void infoReadableAtTheLeastSize_data();
     void infoReadableAtTheLeastSize();
@@ -653,6 +655,74 @@ void tst_ControlDialog::everyFailedJobOfTheRunShown()
     QVERIFY(f.labelInfo->text().contains(
         QStringLiteral("(%1 earlier ones in the log)").arg(total - ThreadPrtJobList::kRecentJobErrors)));
     QVERIFY(!f.labelInfo->text().contains(noPrinter));
+}
+
+void tst_ControlDialog::failedDownloadShownUntilADownloadSucceeds_data()
+{
+    QTest::addColumn<bool>("listedFirst");
+    QTest::addColumn<int>("errorType");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("broken off, never listed") << false << int(PrtJob::DownloadError)
+                                             << QStringLiteral("Error: The connection was reset");
+    QTest::newRow("settings refused") << false << int(PrtJob::SettingsError)
+                                      << QStringLiteral("The output queue is missing");
+    QTest::newRow("listed, then broken off") << true << int(PrtJob::DownloadError)
+                                             << QStringLiteral("Error: The telegram ended early");
+}
+
+void tst_ControlDialog::failedDownloadShownUntilADownloadSucceeds()
+{
+    // A broken job that the host sends again at each reconnect: every attempt fails on its way
+    // in and never becomes a listed job. The window shows it as a failed job (not green, the
+    // run's failures listed) once the print manager is ready again, until a download succeeds.
+    QFETCH(bool, listedFirst);
+    QFETCH(int, errorType);
+    QFETCH(QString, error);
+    auto list = makeThread(0, false);
+    ControlDialog window(QStringLiteral("A"), list.get());
+    connect(list.get(), &ThreadPrtJobList::signState, &window, &ControlDialog::updateState, Qt::QueuedConnection);
+    const ControlDialogForm &f = window.form();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
+    auto job = [](qint64 id) {
+        PrtJob job(true);
+        job.setOutq("OUTQ1");
+        job.setLayout("LABEL");
+        job.setJobNumber(quint64(id));
+        job.setSequenceNumber(quint32(id));
+        job.setOutputFormat(QStringLiteral("P-LANG"));
+        job.setState(PrtJob::Downloading);
+        return job;
+    };
+    // Connected to the host and ready.
+    list->slotSetState(ThreadPrtJobList::Running);
+    const int attempts = 3;
+    for (int id = 1; id <= attempts; ++id) {
+        if (listedFirst)
+            list->prepareIncomingPrtJob(job(id));
+        PrtJob broken = job(id);
+        broken.setError(PrtJob::ErrorType(errorType), error);
+        list->prepareIncomingPrtJob(broken);
+    }
+    list->mainRoutine();
+    QCOMPARE(list->getCurrentState(), ThreadPrtJobList::Running);
+    const QString failed = QStringLiteral(" - The last print job failed");
+    ZAV_TRY_COMPARE(f.statusbar->currentMessage(), QStringLiteral("Vovevovivaru - PGM0616") + failed);
+    QVERIFY(f.statusbar->toolTip().contains(error));
+    QCOMPARE(f.pixmapState->pixmap(Qt::ReturnByValue).toImage(),
+             GetDuravo()->createPixmap(QStringLiteral("status_yellow.png"), QString()).toImage());
+    QVERIFY2(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: %1").arg(attempts)),
+             qPrintable(f.labelInfo->text()));
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("LABEL-OUTQ1-ID%1</span>").arg(attempts)));
+    QVERIFY(f.labelInfo->text().contains(error));
+
+    // A download succeeds: the failure is no longer the last, but stays among the run's.
+    list->prepareIncomingPrtJob(job(attempts + 1));
+    list->prtJobDownloadFinish(job(attempts + 1));
+    ZAV_TRY_VERIFY2(!f.statusbar->currentMessage().endsWith(failed), qPrintable(f.statusbar->currentMessage()));
+    QVERIFY(f.statusbar->toolTip().isEmpty());
+    QVERIFY(list->getLastJobError().isEmpty());
+    QVERIFY(f.labelInfo->text().contains(QStringLiteral("Print jobs that failed since the start: %1").arg(attempts)));
 }
 
 #include "tst_controldialog.moc"

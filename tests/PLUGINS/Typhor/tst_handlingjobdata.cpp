@@ -1,6 +1,7 @@
 // Reading a print-job document into a job: every way a settings value is read, the results per
 // connection kind, the validation, the dumps, the data sections, saved copies and the images.
 #include "handlingjobdata.h"
+#include "imagewriterclaim.h"
 #include "logfilethread.h"
 #include "logfolder.h"
 #include "logmodule.h"
@@ -20,11 +21,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <dirent.h>
 
@@ -134,6 +137,8 @@ private slots:
     void everyImagePlacedWithFewDescriptorsFree_data();
     void everyImagePlacedWithFewDescriptorsFree();
     void aJobsStatusWaitsForItsOwnFoldersOnly();
+    void leftoversOfKilledWritersRemovedByTheNextJob_data();
+    void leftoversOfKilledWritersRemovedByTheNextJob();
 
 private:
     QString logText();
@@ -938,6 +943,8 @@ void tst_HandlingJobData::refusedImageNames_data()
     QTest::newRow("java archive") << "lib/fop.jar";
     QTest::newRow("java class") << "A.CLASS";
     QTest::newRow("link out") << "out/x.png";
+    QTest::newRow("a writer's mark") << ".image-lock-Ab12Cd";
+    QTest::newRow("a writer's temporary") << "d/.image-Ab12Cd-Ef34Gh";
 }
 
 void tst_HandlingJobData::refusedImageNames()
@@ -951,7 +958,7 @@ void tst_HandlingJobData::refusedImageNames()
     const QByteArray images = "<IMAGE name=\"" + name.toUtf8() + "\">QUJD</IMAGE><IMAGE name=\"kept.png\">QUJD</IMAGE>";
     HandlingJobData::parseImages(images);
     QCOMPARE(ZavTest::readFile(mPlugin + QStringLiteral("/images/kept.png")), QByteArray("ABC"));
-    QDirIterator it(mPlugin, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(mPlugin, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext())
         files << it.next();
@@ -1593,5 +1600,198 @@ void tst_HandlingJobData::everyImagePlacedWithFewDescriptorsFree()
         QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/%1.png").arg(n)), "image " + QByteArray::number(n));
 }
 
-QTEST_GUILESS_MAIN(tst_HandlingJobData)
+namespace {
+
+// The argument that makes this program a writer of image jobs into a folder, one job after the
+// other, until it is killed.
+const char kWriteImagesUntilKilled[] = "--write-images-until-killed";
+
+int writeImagesUntilKilled(const QString &folder)
+{
+    const QByteArray image = QByteArray(64 * 1024, 'i').toBase64();
+    for (quint64 job = 0;; ++job) {
+        SaxImgHandler handler(folder);
+        for (int n = 0; n < 32; ++n)
+            handler.saveImage(QStringLiteral("w%1-%2.png").arg(QCoreApplication::applicationPid()).arg(n), image);
+        SaxImgHandler::waitForRenamedFolders(handler.writeImages());
+    }
+}
+
+// The writers' hidden files in the folder.
+QStringList writersFiles(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList({QStringLiteral(".image-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    files.sort();
+    return files;
+}
+
+// The writer id a hidden file names (".image-lock-<id>" or ".image-<id>-XXXXXX"); empty for others.
+QString writerOf(const QString &name)
+{
+    if (name.startsWith(QLatin1String(".image-lock-")))
+        return name.mid(12);
+    if (name.size() == 20 && name.at(13) == QLatin1Char('-'))
+        return name.mid(7, 6);
+    return QString();
+}
+
+char processState(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = file.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : '?';
+}
+
+// Stops the writer while it has temporaries in the folder (the files of writers not in known
+// are its): those files; empty where that did not come about within the hang bound.
+QStringList stopMidWrite(QProcess &writer, const QSet<QString> &known, const QString &folder)
+{
+    const pid_t pid = pid_t(writer.processId());
+    if (pid <= 0)
+        return QStringList();
+    auto its = [&known, &folder] {
+        QStringList files;
+        for (const QString &name : writersFiles(folder)) {
+            if (!writerOf(name).isEmpty() && !known.contains(writerOf(name)))
+                files << name;
+        }
+        return files;
+    };
+    auto writing = [&its] {
+        const QStringList files = its();
+        return std::any_of(files.cbegin(), files.cend(), [](const QString &name) { return name.size() == 20; });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ZavTest::hangBoundMs() && writer.state() == QProcess::Running) {
+        if (!QTest::qWaitFor(writing, ZavTest::hangBoundMs() - int(clock.elapsed())))
+            break;
+        ::kill(pid, SIGSTOP);
+        if (!QTest::qWaitFor([pid] { return processState(pid) == 'T'; }, ZavTest::hangBoundMs()))
+            break;
+        // Stopped: what it has in the folder now stays as it is.
+        if (writing())
+            return its();
+        ::kill(pid, SIGCONT);
+    }
+    return QStringList();
+}
+
+} // namespace
+
+void tst_HandlingJobData::leftoversOfKilledWritersRemovedByTheNextJob_data()
+{
+    QTest::addColumn<int>("killed");
+    QTest::addColumn<QString>("liveWriter");
+    QTest::newRow("two writers killed") << 2 << QString();
+    QTest::newRow("two killed beside a live writer of another process") << 2 << QStringLiteral("process");
+    QTest::newRow("one killed beside a live writer of this process") << 1 << QStringLiteral("this process");
+}
+
+// Writers of image jobs killed while writing (a watchdog, a crash) leave their temporaries; the
+// next job written into the folder removes them, and never the files a live writer (of another
+// process, or of this one) still writes.
+void tst_HandlingJobData::leftoversOfKilledWritersRemovedByTheNextJob()
+{
+    QFETCH(int, killed);
+    QFETCH(QString, liveWriter);
+    const QString folder = mPlugin + QStringLiteral("/images");
+    QVERIFY(QDir().mkpath(folder));
+    // A temporary without a writer's mark: whose it is cannot be told, so it stays.
+    const QString unmarked = QStringLiteral(".image-Ab12Cd");
+    QVERIFY(ZavTest::writeFile(folder + QLatin1Char('/') + unmarked, "part of an image"));
+    std::vector<std::unique_ptr<QProcess>> writers;
+    auto endWriters = qScopeGuard([&writers] {
+        for (const auto &writer : writers) {
+            if (writer->state() != QProcess::NotRunning) {
+                writer->kill();
+                writer->waitForFinished();
+            }
+        }
+    });
+    auto startWriter = [&writers, &folder] {
+        writers.push_back(std::make_unique<QProcess>());
+        QProcess &writer = *writers.back();
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriteImagesUntilKilled), folder});
+        return writer.waitForStarted();
+    };
+    QSet<QString> known;
+    auto idsOf = [](const QStringList &files) {
+        QSet<QString> ids;
+        for (const QString &name : files)
+            ids.insert(writerOf(name));
+        return ids;
+    };
+
+    // The live writer first: the killed writers' own jobs find it at work too.
+    QStringList liveFiles;
+    std::unique_ptr<ImageWriterClaim> ownClaim;
+    int ownTemporary = -1;
+    if (liveWriter == QLatin1String("process")) {
+        QVERIFY(startWriter());
+        liveFiles = stopMidWrite(*writers.back(), known, folder);
+        QVERIFY2(!liveFiles.isEmpty(), "the live writer was not found writing");
+        known.unite(idsOf(liveFiles));
+    } else if (liveWriter == QLatin1String("this process")) {
+        // A job of this process in the middle of its writing.
+        ownClaim = std::make_unique<ImageWriterClaim>(folder);
+        QVERIFY(ownClaim->isHeld());
+        QByteArray name = ownClaim->temporaryPattern();
+        ownTemporary = ::mkostemp(name.data(), O_CLOEXEC);
+        QVERIFY(ownTemporary >= 0);
+        liveFiles = writersFiles(folder);
+        liveFiles.removeAll(unmarked);
+        QCOMPARE(liveFiles.size(), 2);
+        known.unite(idsOf(liveFiles));
+    }
+    auto closeOwn = qScopeGuard([&ownTemporary] {
+        if (ownTemporary >= 0)
+            ::close(ownTemporary);
+    });
+
+    QStringList lastKilledFiles;
+    for (int k = 0; k < killed; ++k) {
+        QVERIFY(startWriter());
+        lastKilledFiles = stopMidWrite(*writers.back(), known, folder);
+        QVERIFY2(!lastKilledFiles.isEmpty(), "the writer was not found writing");
+        known.unite(idsOf(lastKilledFiles));
+        writers.back()->kill();
+        QVERIFY(writers.back()->waitForFinished(ZavTest::hangBoundMs()));
+        QCOMPARE(writers.back()->exitStatus(), QProcess::CrashExit);
+    }
+    // The last killed writer's files are there; a live writer's too.
+    const QStringList before = writersFiles(folder);
+    const QStringList expected = lastKilledFiles + liveFiles;
+    for (const QString &name : expected)
+        QVERIFY2(before.contains(name), qPrintable(name));
+
+    // The next job in the folder.
+    QByteArray section;
+    for (int n = 0; n < 4; ++n)
+        section += "<IMAGE name=\"next" + QByteArray::number(n) + ".png\">" + QByteArray("next").toBase64() + "</IMAGE>";
+    HandlingJobData::parseImages(section);
+    for (int n = 0; n < 4; ++n)
+        QCOMPARE(ZavTest::readFile(folder + QStringLiteral("/next%1.png").arg(n)), QByteArray("next"));
+    QStringList kept = liveFiles << unmarked;
+    kept.sort();
+    QCOMPARE(writersFiles(folder), kept);
+}
+
+int main(int argc, char *argv[])
+{
+    // A writer of image jobs for the test of killed writers, in a process of its own.
+    if (argc == 3 && qstrcmp(argv[1], kWriteImagesUntilKilled) == 0) {
+        QCoreApplication app(argc, argv);
+        return writeImagesUntilKilled(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_HandlingJobData test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_handlingjobdata.moc"
