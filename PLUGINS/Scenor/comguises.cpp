@@ -266,6 +266,9 @@ public:
     QMetaObject::Connection readyConnection;
     QPointer<QWidget> handedOver;
     QStringList passwordFields;
+    // Where the bytes last logged from the host's connection ended: a read that continues a
+    // frame the channel could not frame is masked as their continuation.
+    ComInternal::ReceivedLogState receivedLog;
 
     bool kerberosLogon() const
     {
@@ -743,6 +746,7 @@ void COMGUISES::slotStartSession()
         return;
     }
     SESSIONLOG(INFO) << "Starting a new session, requesting login data from user.";
+    d->receivedLog.clear();
 
     bool kerberosReady = false;
     if (globalValue(QStringLiteral("Kerberos"), false).toBool()) {
@@ -1180,7 +1184,7 @@ void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData dat
     if (!(states & COMDataContainer::DataStates(0x200))) {
         if (states & COMDataContainer::DataStates(0x400)) {
             SESSIONLOG(ERROR) << "Error receiving data: " << data.getMessage();
-            SESSIONLOG(ERROR) << "Faulty data: START>" << ComInternal::logExcerpt(maskForLog(data.getData())) << "<<END";
+            SESSIONLOG(ERROR) << "Faulty data: START>" << receivedForLog(data.getData(), true) << "<<END";
         }
         return;
     }
@@ -1285,7 +1289,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->lastHostMessage.clear();
     d->channel->setBlockDataLogging(false);
     if (LogModule::getCurrentLevel() >= DEBUG)
-        SESSIONLOG(DEBUG) << "Data received: START>>" << ComInternal::logExcerpt(maskForLog(payload)) << "<<END";
+        SESSIONLOG(DEBUG) << "Data received: START>>" << receivedForLog(payload, true) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
     d->parseInput.clear();
     d->dynamicDisplayElement.clear();
@@ -1312,7 +1316,7 @@ void COMGUISES::handleTelegram(const COMData &data)
             const QByteArray content = getDynamicDisplayData();
             if (!content.isEmpty())
                 SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>"
-                                  << ComInternal::logExcerpt(maskForLog(content)) << "<<END";
+                                  << receivedForLog(content) << "<<END";
         }
     }
     parseXmlInputSource();
@@ -1323,9 +1327,9 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     sendErrorMessage(QStringLiteral("KRT2154"),
                      QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ") + error);
     SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
-    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << ComInternal::logExcerpt(maskForLog(xml)) << "<<END";
+    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << receivedForLog(xml) << "<<END";
     SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
-                      << ComInternal::logExcerpt(maskForLog(d->transformationStylesheet)) << "<<END";
+                      << receivedForLog(d->transformationStylesheet) << "<<END";
     // Nothing is parsed. The session stays busy until the host's next display or control
     // telegram ends the exchange.
     d->parseInput.clear();
@@ -1356,7 +1360,7 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
         d->parseInput = output;
         if (LogModule::getCurrentLevel() >= DEBUG)
             SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>"
-                              << ComInternal::logExcerpt(maskForLog(output)) << "<<END";
+                              << receivedForLog(output) << "<<END";
         watch->stamp(QStringLiteral("Transformation finshed"));
     } catch (const std::bad_alloc &) {
         sendErrorMessage(QStringLiteral("KRT2154"),
@@ -2312,8 +2316,12 @@ void COMGUISES::collectPasswordFields(QWidget *display)
 
 QString COMGUISES::maskForLog(const QByteArray &xml) const
 {
-    return ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(QString::fromUtf8(xml.constData(), xml.size())),
-                                      d->passwordFields);
+    return ComInternal::maskXmlSecrets(QString::fromUtf8(xml.constData(), xml.size()), d->passwordFields);
+}
+
+QString COMGUISES::receivedForLog(const QByteArray &bytes, bool fromConnection) const
+{
+    return ComInternal::receivedForLog(bytes, fromConnection ? &d->receivedLog : nullptr, d->passwordFields);
 }
 
 // ---------------------------------------------------------------------------------------------
