@@ -695,8 +695,11 @@ void appendUtf8(QString &out, const uchar *b, int n)
 
 // Received bytes decoded as the reader decodes a document: a byte-order mark, else a NUL in
 // either of the first two bytes for 16-bit text (big-endian when the first is the NUL), else
-// UTF-8. A read that continues 16-bit text cut between the two bytes of a character takes the
-// byte left over from the read before.
+// UTF-8. A frame the channel could not read still holds its binary length field in front of the
+// document, so the NUL is looked for beside the first '<' within the first 64 bytes, and the
+// bytes in front of a 16-bit document are shown as they came. A read whose first two bytes hold
+// a NUL behind 16-bit text continues it, with the byte left over when the read before ended
+// between the two bytes of a character.
 QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
 {
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
@@ -704,6 +707,7 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
     int at = 0;
     int wide = 0;
     int carried = -1;
+    bool framed = false;
     const bool nul = (n >= 1 && b[0] == 0) || (n >= 2 && b[1] == 0);
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         at = 3;
@@ -713,11 +717,30 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
     } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         wide = 2;
         at = 2;
-    } else if (nul && st.wide && st.oddByte >= 0) {
+    } else if (nul && st.wide) {
+        // The rest of 16-bit text the read before ended in.
         wide = st.wide;
         carried = st.oddByte;
-    } else if (nul && n >= 2) {
-        wide = b[0] == 0 ? 2 : 1;
+    } else {
+        // The first '<' tells 16-bit text from 8-bit text behind a length field: a NUL beside it.
+        int lt = 0;
+        const int limit = qMin(n, 64);
+        while (lt < limit && b[lt] != '<')
+            ++lt;
+        const bool before = lt < limit && lt > 0 && b[lt - 1] == 0;
+        const bool behind = lt < limit && lt + 1 < n && b[lt + 1] == 0;
+        const int reader = nul && n >= 2 ? (b[0] == 0 ? 2 : 1) : 0;
+        if (lt == limit || (reader == 1 && behind && lt % 2 == 0) || (reader == 2 && before && lt % 2 == 1)) {
+            // As the reader takes it: white space or a declaration before the '<'.
+            wide = reader;
+        } else if (before && (!behind || lt % 2 == 1)) {
+            wide = 2;
+            at = lt - 1;
+        } else if (behind) {
+            wide = 1;
+            at = lt;
+        }
+        framed = at > 0;
     }
     QString text;
     st.oddByte = -1;
@@ -729,7 +752,11 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
     const auto unit = [&](int first, int second) {
         return wide == 1 ? ushort(first | (second << 8)) : ushort((first << 8) | second);
     };
-    text.reserve((n - at) / 2 + 2);
+    text.reserve((n - at) / 2 + at + 2);
+    if (framed) {
+        for (int i = 0; i < at; ++i)
+            text.append(QChar(ushort(kByteHalf + b[i])));
+    }
     if (carried >= 0) {
         text.append(QChar(unit(carried, b[0])));
         at = 1;

@@ -410,6 +410,15 @@ void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued_data()
     QTest::newRow("16-bit text behind a byte-order mark")
         << QByteArray() << utf16(QStringLiteral("<R><TICKET>geheim7</TICKET></R>"), true, true)
         << "<R><TICKET>********</TICKET></R>";
+    QTest::newRow("16-bit text behind a binary length field")
+        << QByteArray() << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R><TICKET>T-4711</TICKET></R>"), false)
+        << "\\xff\\xff\\xff\\xfb<R><TICKET>********</TICKET></R>";
+    QTest::newRow("16-bit text behind a length field whose first bytes are NUL")
+        << QByteArray() << QByteArray("\0\0\0\x40", 4) + utf16(QStringLiteral("<R><PWD>g</PWD></R>"), false)
+        << "\\x00\\x00\\x00\\x40<R><PWD>********</PWD></R>";
+    QTest::newRow("8-bit text behind a length field whose first byte is NUL")
+        << QByteArray() << QByteArray("\0\x7f\x02\x03<R><PWD>g</PWD></R>", 24)
+        << "\\x00\\x7f\\x02\\x03<R><PWD>********</PWD></R>";
     QTest::newRow("16-bit text cut by a read between the bytes of a character")
         << utf16(QStringLiteral("<R><PASSWORD>geh"), false).chopped(1)
         << QByteArray(1, '\0') + utf16(QStringLiteral("eim7 und mehr"), false) << "********";
