@@ -417,7 +417,7 @@ void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued_data()
         << QByteArray() << QByteArray("\0\0\0\x40", 4) + utf16(QStringLiteral("<R><PWD>g</PWD></R>"), false)
         << "\\x00\\x00\\x00\\x40<R><PWD>********</PWD></R>";
     QTest::newRow("8-bit text behind a length field whose first byte is NUL")
-        << QByteArray() << QByteArray("\0\x7f\x02\x03<R><PWD>g</PWD></R>", 24)
+        << QByteArray() << QByteArray("\0\x7f\x02\x03<R><PWD>g</PWD></R>", 23)
         << "\\x00\\x7f\\x02\\x03<R><PWD>********</PWD></R>";
     QTest::newRow("16-bit text cut by a read between the bytes of a character")
         << utf16(QStringLiteral("<R><PASSWORD>geh"), false).chopped(1)
