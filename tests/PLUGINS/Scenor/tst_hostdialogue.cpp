@@ -2504,24 +2504,30 @@ void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets_data()
     QTest::addColumn<QByteArrayList>("answer"); // the logon answer, in reads 300 ms apart
     QTest::addColumn<QByteArray>("display");    // then sent to the established session
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("secret"); // of this row only: the log folder holds the rows before
 
     const QByteArray broken("\xff\xff\xff\xfb"); // a length of -5
     QTest::newRow("a ticket cut over two reads")
-        << QByteArrayList{broken + "<ROOT><TICKET>T-9182-secr", "et-S9182ND-and-more"} << QByteArray()
-        << QStringLiteral("|Faulty data: START>********<<END");
+        << QByteArrayList{broken + "<ROOT><TICKET>T-9181-secr", "et-S9181ND-and-more"} << QByteArray()
+        << QStringLiteral("|Faulty data: START>********<<END")
+        << QStringLiteral("9181");
     QTest::newRow("a ticket cut over two reads, its end tag in the second")
         << QByteArrayList{broken + "<ROOT><TICKET>T-9182-secr", "et-S9182ND</TICKET></ROOT>"} << QByteArray()
-        << QStringLiteral("|Faulty data: START>********</TICKET></ROOT><<END");
+        << QStringLiteral("|Faulty data: START>********</TICKET></ROOT><<END")
+        << QStringLiteral("9182");
     QTest::newRow("a token attribute cut over two reads")
-        << QByteArrayList{broken + "<ROOT><LOGIN TOKEN=\"T-9182-secr", "et-S9182ND\" user=\"anna\"/></ROOT>"} << QByteArray()
-        << QStringLiteral("|Faulty data: START>********\" user=\"anna\"/></ROOT><<END");
+        << QByteArrayList{broken + "<ROOT><LOGIN TOKEN=\"T-9183-secr", "et-S9183ND\" user=\"anna\"/></ROOT>"} << QByteArray()
+        << QStringLiteral("|Faulty data: START>********\" user=\"anna\"/></ROOT><<END")
+        << QStringLiteral("9183");
     QTest::newRow("a 16-bit answer at ERROR")
-        << QByteArrayList{broken + utf16le("<ROOT><TICKET>T-9182-secret</TICKET><USER>anna</USER></ROOT>")}
+        << QByteArrayList{broken + utf16le("<ROOT><TICKET>T-9184-secret</TICKET><USER>anna</USER></ROOT>")}
         << QByteArray()
-        << QStringLiteral("|Faulty data: START>\\xff\\xff\\xff\\xfb<ROOT><TICKET>********</TICKET><USER>anna</USER></ROOT><<END");
+        << QStringLiteral("|Faulty data: START>\\xff\\xff\\xff\\xfb<ROOT><TICKET>********</TICKET><USER>anna</USER></ROOT><<END")
+        << QStringLiteral("9184");
     QTest::newRow("a 16-bit display at DEBUG")
-        << QByteArrayList() << utf16le("<KRT><DataOut><PASSWORD>T-9182-secret</PASSWORD><USER>anna</USER></DataOut></KRT>")
-        << QStringLiteral("|Data received: START>><KRT><DataOut><PASSWORD>********</PASSWORD><USER>anna</USER>");
+        << QByteArrayList() << utf16le("<KRT><DataOut><PASSWORD>T-9185-secret</PASSWORD><USER>anna</USER></DataOut></KRT>")
+        << QStringLiteral("|Data received: START>><KRT><DataOut><PASSWORD>********</PASSWORD><USER>anna</USER>")
+        << QStringLiteral("9185");
 }
 
 void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets()
@@ -2529,7 +2535,11 @@ void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets()
     QFETCH(QByteArrayList, answer);
     QFETCH(QByteArray, display);
     QFETCH(QString, shown);
+    QFETCH(QString, secret);
     const ZavTest::LogCapture log(mLogs.path(), DEBUG);
+    // One line for each read.
+    const QString marker = shown.left(shown.indexOf(QLatin1String("START>")) + 6);
+    int linesBefore = log.text().count(marker);
     ZavHostSim::HostSimulator *host = mHost.screenHost()->simulator();
     const ZavHostSim::Options before = host->options();
     const auto restore = qScopeGuard([host, before] { host->setOptions(before); });
@@ -2544,10 +2554,13 @@ void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets()
         session->slotStartSession();
     } else {
         ESTABLISH(session);
+        linesBefore = log.text().count(marker);
         mHost.sendToSessions(display);
     }
-    ZAV_TRY_VERIFY2(log.text().contains(shown), qPrintable(log.text().right(2000)));
-    QVERIFY2(!log.text().contains(QStringLiteral("9182")), qPrintable(log.text().right(2000)));
+    ZAV_TRY_VERIFY(log.text().count(marker) >= linesBefore + qMax(1, answer.size()));
+    const QString text = log.text();
+    QVERIFY2(text.contains(shown), qPrintable(text.right(2000)));
+    QVERIFY2(!text.contains(secret), qPrintable(text.right(2000)));
 }
 
 #include "tst_hostdialogue.moc"
