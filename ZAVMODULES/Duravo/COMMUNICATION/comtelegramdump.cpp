@@ -88,7 +88,9 @@ int keywordAt(QStringView name, int at)
 bool endsWithField(QStringView name, const QString &field)
 {
     const int from = name.size() - field.size();
-    if (field.isEmpty() || from < 0 || name.mid(from) != QStringView(field))
+    // Most names end otherwise: their last character tells.
+    if (field.isEmpty() || from < 0 || name[name.size() - 1] != field.at(field.size() - 1)
+        || name.mid(from) != QStringView(field))
         return false;
     return from == 0 || isWordChar(name[from - 1].unicode()) != isWordChar(field.at(0).unicode());
 }
