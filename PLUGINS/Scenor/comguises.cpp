@@ -979,7 +979,7 @@ void COMGUISES::addLogonKeyboard()
     QWidget *keyboard = DockKeyboard::buildKeyboard(data, d->objectSettings, d->sessionId, &error);
     if (!keyboard) {
         ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Error parsing keyboard configuration for logon dialog. Error: " << error;
-        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Received data: START>>" << data << "<<END";
+        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Received data: START>>" << receivedForLog(data) << "<<END";
         return;
     }
     keyboard->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
