@@ -765,10 +765,9 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
     }
     for (; at + 1 < n; at += 2)
         text.append(QChar(unit(b[at], b[at + 1])));
-    if (at < n) {
+    // A last byte without its partner: shown behind the masked text unless a secret is open.
+    if (at < n)
         st.oddByte = b[at];
-        text.append(QChar(ushort(kByteHalf + b[at])));
-    }
     return text;
 }
 
@@ -895,7 +894,11 @@ QString receivedForLog(const QByteArray &bytes, ReceivedLogState *state, const Q
     ReceivedLogState::Data &st = state ? state->data() : local;
     const QString mask = QLatin1String(kMask);
     const QString text = decodeReceived(bytes, st);
-    return excerptOf(maskWith(text, state ? &st : nullptr, Rules{true, fields, mask, false}), maxChars, true);
+    const bool odd = st.oddByte >= 0;
+    QString masked = maskWith(text, state || odd ? &st : nullptr, Rules{true, fields, mask, false});
+    if (odd && !st.hidden)
+        masked.append(QChar(ushort(kByteHalf + st.oddByte)));
+    return excerptOf(masked, maxChars, true);
 }
 
 QByteArray maskReceivedBytes(const QByteArray &bytes, ReceivedLogState *state, const QStringList &fields)

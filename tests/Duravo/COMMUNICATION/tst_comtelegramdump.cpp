@@ -422,6 +422,9 @@ void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued_data()
     QTest::newRow("16-bit text cut by a read between the bytes of a character")
         << utf16(QStringLiteral("<R><PASSWORD>geh"), false).chopped(1)
         << QByteArray(1, '\0') + utf16(QStringLiteral("eim7 und mehr"), false) << "********";
+    QTest::newRow("16-bit text cut by a read inside a secret attribute's name, between two bytes")
+        << utf16(QStringLiteral("<X a=\"1\" TOK"), false).chopped(1)
+        << QByteArray(1, '\0') + utf16(QStringLiteral("EN='geheim'/>"), false) << "KEN='********'/>";
     QTest::newRow("a byte that is no character is written as its value")
         << QByteArray() << QByteArray("START>\x7f\xff\xfe<A>\xe4\xc3</A>\xc3\xa4") << "START>\\x7f\\xff\\xfe<A>\\xe4\\xc3</A>\u00e4";
     QTest::newRow("characters that break or turn a line in a viewer are escaped")
