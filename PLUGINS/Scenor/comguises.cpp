@@ -266,8 +266,8 @@ public:
     QMetaObject::Connection readyConnection;
     QPointer<QWidget> handedOver;
     QStringList passwordFields;
-    // Where the bytes last logged from the host's connection ended: a read that continues a
-    // frame the channel could not frame is masked as their continuation.
+    // Where the bytes of a frame the channel could not frame ended: the next read, which may
+    // continue them, is masked as their continuation.
     ComInternal::ReceivedLogState receivedLog;
 
     bool kerberosLogon() const
@@ -1218,6 +1218,8 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->sendGuardTimer->stop();
     d->loginGuardTimer->stop();
     setTelegramCountIn(d->telegramCountIn + 1);
+    // A whole telegram: the channel reads in step again, nothing of a broken frame goes on.
+    d->receivedLog.clear();
     const QByteArray payload = data.getData();
 
     if (d->state & (LoggingIn | Recovering)) {
@@ -1289,7 +1291,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->lastHostMessage.clear();
     d->channel->setBlockDataLogging(false);
     if (LogModule::getCurrentLevel() >= DEBUG)
-        SESSIONLOG(DEBUG) << "Data received: START>>" << receivedForLog(payload, true) << "<<END";
+        SESSIONLOG(DEBUG) << "Data received: START>>" << receivedForLog(payload) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
     d->parseInput.clear();
     d->dynamicDisplayElement.clear();

@@ -603,6 +603,8 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         mPrtJob = nullptr;
     };
     if (states & COMDataContainer::DataComplete) {
+        // A whole container: the channel reads in step again, nothing of a broken frame goes on.
+        mReceivedLog.clear();
         TYPHORLOG(DEBUG) << "Incoming Print Job read data called on Outq " << mOutqId << " (state: " << int(states)
                          << ")";
         if (mConnectionType == PrtSvrConnection && payload.startsWith("close connection")) {
