@@ -702,14 +702,21 @@ void appendUtf8(QString &out, const uchar *b, int n)
 // bytes in front of a 16-bit document are shown as they came. A read whose first two bytes hold
 // a NUL behind 16-bit text continues it, with the byte left over when the read before ended
 // between the two bytes of a character.
-QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
+struct Encoding
+{
+    int wide = 0;     // 0: 8-bit, 1: UTF-16LE, 2: UTF-16BE
+    int at = 0;       // where the text begins
+    int carried = -1; // the byte the read before left over
+    bool framed = false; // the bytes before `at` are no byte-order mark
+};
+
+Encoding encodingOf(const QByteArray &bytes, const ReceivedLogState::Data &st)
 {
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
     const int n = bytes.size();
-    int at = 0;
-    int wide = 0;
-    int carried = -1;
-    bool framed = false;
+    Encoding e;
+    int &at = e.at;
+    int &wide = e.wide;
     const bool nul = (n >= 1 && b[0] == 0) || (n >= 2 && b[1] == 0);
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         at = 3;
@@ -722,7 +729,7 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
     } else if (nul && st.wide) {
         // The rest of 16-bit text the read before ended in.
         wide = st.wide;
-        carried = st.oddByte;
+        e.carried = st.oddByte;
     } else {
         // The first '<' tells 16-bit text from 8-bit text behind a length field: a NUL beside it.
         int lt = 0;
@@ -742,8 +749,18 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
             wide = 1;
             at = lt;
         }
-        framed = at > 0;
+        e.framed = at > 0;
     }
+    return e;
+}
+
+QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    const int n = bytes.size();
+    const Encoding e = encodingOf(bytes, st);
+    const int wide = e.wide;
+    int at = e.at;
     QString text;
     st.oddByte = -1;
     st.wide = quint8(wide);
@@ -755,12 +772,12 @@ QString decodeReceived(const QByteArray &bytes, ReceivedLogState::Data &st)
         return wide == 1 ? ushort(first | (second << 8)) : ushort((first << 8) | second);
     };
     text.reserve((n - at) / 2 + at + 2);
-    if (framed) {
+    if (e.framed) {
         for (int i = 0; i < at; ++i)
             text.append(QChar(ushort(kByteHalf + b[i])));
     }
-    if (carried >= 0) {
-        text.append(QChar(unit(carried, b[0])));
+    if (e.carried >= 0) {
+        text.append(QChar(unit(e.carried, b[0])));
         at = 1;
     }
     for (; at + 1 < n; at += 2)
@@ -903,12 +920,51 @@ QString receivedForLog(const QByteArray &bytes, ReceivedLogState *state, const Q
 
 QByteArray maskReceivedBytes(const QByteArray &bytes, ReceivedLogState *state, const QStringList &fields)
 {
-    // Each byte one character and back again: the bytes that are not masked stay as they came,
-    // NUL bytes and bytes of no character set too.
+    ReceivedLogState::Data local;
+    ReceivedLogState::Data &st = state ? state->data() : local;
     const QString mask = QLatin1String(kMask);
-    const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
-    const QString masked = maskWith(text, state ? &state->data() : nullptr, Rules{true, fields, mask, true});
-    return masked.isSharedWith(text) ? bytes : masked.toLatin1();
+    const Rules rules{true, fields, mask, true};
+    const Encoding e = encodingOf(bytes, st);
+    if (!e.wide) {
+        // Each byte one character and back again: the bytes that are not masked stay as they
+        // came, NUL bytes and bytes of no character set too.
+        st.wide = 0;
+        st.oddByte = -1;
+        const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+        const QString masked = maskWith(text, state ? &st : nullptr, rules);
+        return masked.isSharedWith(text) ? bytes : masked.toLatin1();
+    }
+    // 16-bit text masked as such and written back in its byte order; the bytes in front of it
+    // (a byte-order mark, a length field) and a last byte without its partner as they came.
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    const int n = bytes.size();
+    const bool little = e.wide == 1;
+    QString text;
+    text.reserve(n / 2 + 1);
+    int at = e.at;
+    if (e.carried >= 0) {
+        text.append(QChar(little ? ushort(e.carried | (b[0] << 8)) : ushort((e.carried << 8) | b[0])));
+        at = 1;
+    }
+    for (; at + 1 < n; at += 2)
+        text.append(QChar(little ? ushort(b[at] | (b[at + 1] << 8)) : ushort((b[at] << 8) | b[at + 1])));
+    st.wide = quint8(e.wide);
+    st.oddByte = at < n ? b[at] : -1;
+    const QString masked = SecretMasker(text, st, rules).run();
+    QByteArray out = bytes.left(e.at);
+    out.reserve(e.at + masked.size() * 2 + 1);
+    for (const QChar c : masked) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        out.append(little ? low : high);
+        out.append(little ? high : low);
+    }
+    // The first byte belongs to the character the read before began.
+    if (e.carried >= 0 && !out.isEmpty())
+        out.remove(0, 1);
+    if (at < n && !st.hidden)
+        out.append(char(b[at]));
+    return out;
 }
 
 QString maskXmlSecrets(const QString &text, const QStringList &fields)

@@ -57,8 +57,9 @@ private:
 DURAVO_EXPORT QString receivedForLog(const QByteArray &bytes, ReceivedLogState *state = nullptr,
                                      const QStringList &fields = QStringList(), int maxChars = 1000);
 
-// The same masking for a dump that keeps every byte as it came: each byte one character (no
-// decoding), an empty value left empty, nothing cut or escaped.
+// The same masking for a dump that keeps every byte as it came: 8-bit bytes each one character,
+// 16-bit text (told as above) masked as such and written back in its byte order, an empty value
+// left empty, nothing cut or escaped.
 DURAVO_EXPORT QByteArray maskReceivedBytes(const QByteArray &bytes, ReceivedLogState *state = nullptr,
                                            const QStringList &fields = QStringList());
 

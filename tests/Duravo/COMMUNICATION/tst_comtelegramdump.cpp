@@ -28,6 +28,8 @@ private slots:
     void logExcerptIsOneBoundedPrintableLine();
     void receivedBytesDecodedMaskedAndContinued_data();
     void receivedBytesDecodedMaskedAndContinued();
+    void receivedBytesDumpedAsTheyCame_data();
+    void receivedBytesDumpedAsTheyCame();
 };
 
 namespace {
@@ -447,6 +449,34 @@ void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued()
     if (!before.isEmpty())
         ComInternal::receivedForLog(before, &state);
     QCOMPARE(ComInternal::receivedForLog(bytes, &state), shown);
+}
+
+// Received bytes as a job's log keeps them: every byte as it came but the secrets' values, 16-bit
+// text masked as 16-bit text.
+void tst_COMTelegramDump::receivedBytesDumpedAsTheyCame_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("dumped");
+    QTest::newRow("NUL bytes and bytes of no character set stay")
+        << QByteArray("\0\xff<PASSWORD>\xe4pw</PASSWORD>\0\xfe", 28)
+        << QByteArray("\0\xff<PASSWORD>********</PASSWORD>\0\xfe", 33);
+    QTest::newRow("an empty value stays empty")
+        << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><X TOKEN=''/>") << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><X TOKEN=''/>");
+    QTest::newRow("16-bit text written back in its byte order")
+        << utf16(QStringLiteral("<R><MAILAUTHPWD>pw</MAILAUTHPWD><U>\u00e4\u4e2d</U></R>"), false)
+        << utf16(QStringLiteral("<R><MAILAUTHPWD>********</MAILAUTHPWD><U>\u00e4\u4e2d</U></R>"), false);
+    QTest::newRow("16-bit text behind a length field, big-endian")
+        << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R TOKEN='pw'/>"), true)
+        << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R TOKEN='********'/>"), true);
+    QTest::newRow("16-bit text behind a byte-order mark")
+        << utf16(QStringLiteral("<R><PIN>4711</PIN></R>"), true, true) << utf16(QStringLiteral("<R><PIN>********</PIN></R>"), true, true);
+}
+
+void tst_COMTelegramDump::receivedBytesDumpedAsTheyCame()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, dumped);
+    QCOMPARE(ComInternal::maskReceivedBytes(bytes), dumped);
 }
 
 // A text of received data in a log line: one line (no line end, no control character a reader
