@@ -266,6 +266,9 @@ public:
     QMetaObject::Connection readyConnection;
     QPointer<QWidget> handedOver;
     QStringList passwordFields;
+    // Where the bytes of a frame the channel could not frame ended: the next read, which may
+    // continue them, is masked as their continuation.
+    ComInternal::ReceivedLogState receivedLog;
 
     bool kerberosLogon() const
     {
@@ -743,6 +746,7 @@ void COMGUISES::slotStartSession()
         return;
     }
     SESSIONLOG(INFO) << "Starting a new session, requesting login data from user.";
+    d->receivedLog.clear();
 
     bool kerberosReady = false;
     if (globalValue(QStringLiteral("Kerberos"), false).toBool()) {
@@ -975,7 +979,7 @@ void COMGUISES::addLogonKeyboard()
     QWidget *keyboard = DockKeyboard::buildKeyboard(data, d->objectSettings, d->sessionId, &error);
     if (!keyboard) {
         ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Error parsing keyboard configuration for logon dialog. Error: " << error;
-        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Received data: START>>" << data << "<<END";
+        ZAVLOG(ERROR, QStringLiteral("Scenor")) << "Received data: START>>" << receivedForLog(data) << "<<END";
         return;
     }
     keyboard->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -1180,7 +1184,7 @@ void COMGUISES::slotReceiveData(COMDataContainer::DataStates states, COMData dat
     if (!(states & COMDataContainer::DataStates(0x200))) {
         if (states & COMDataContainer::DataStates(0x400)) {
             SESSIONLOG(ERROR) << "Error receiving data: " << data.getMessage();
-            SESSIONLOG(ERROR) << "Faulty data: START>" << ComInternal::logExcerpt(maskForLog(data.getData())) << "<<END";
+            SESSIONLOG(ERROR) << "Faulty data: START>" << receivedForLog(data.getData(), true) << "<<END";
         }
         return;
     }
@@ -1214,6 +1218,8 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->sendGuardTimer->stop();
     d->loginGuardTimer->stop();
     setTelegramCountIn(d->telegramCountIn + 1);
+    // A whole telegram: the channel reads in step again, nothing of a broken frame goes on.
+    d->receivedLog.clear();
     const QByteArray payload = data.getData();
 
     if (d->state & (LoggingIn | Recovering)) {
@@ -1285,7 +1291,7 @@ void COMGUISES::handleTelegram(const COMData &data)
     d->lastHostMessage.clear();
     d->channel->setBlockDataLogging(false);
     if (LogModule::getCurrentLevel() >= DEBUG)
-        SESSIONLOG(DEBUG) << "Data received: START>>" << ComInternal::logExcerpt(maskForLog(payload)) << "<<END";
+        SESSIONLOG(DEBUG) << "Data received: START>>" << receivedForLog(payload) << "<<END";
     d->displayKey = DynamicDisplay::DisplayKey();
     d->parseInput.clear();
     d->dynamicDisplayElement.clear();
@@ -1312,7 +1318,7 @@ void COMGUISES::handleTelegram(const COMData &data)
             const QByteArray content = getDynamicDisplayData();
             if (!content.isEmpty())
                 SESSIONLOG(DEBUG) << "Received DynamicDisplay (KRT to Viskor): START>>"
-                                  << ComInternal::logExcerpt(maskForLog(content)) << "<<END";
+                                  << receivedForLog(content) << "<<END";
         }
     }
     parseXmlInputSource();
@@ -1323,9 +1329,9 @@ void COMGUISES::transformationFailed(const QString &error, const QByteArray &xml
     sendErrorMessage(QStringLiteral("KRT2154"),
                      QStringLiteral("The Viskor was unable to transform the incoming fileXSLtoTC; message: ") + error);
     SESSIONLOG(ERROR) << "The XSL transformation failed with the following error:" << error;
-    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << ComInternal::logExcerpt(maskForLog(xml)) << "<<END";
+    SESSIONLOG(ERROR) << "Faulty transformation XML: START>>" << receivedForLog(xml) << "<<END";
     SESSIONLOG(ERROR) << "Faulty transformation XSL (KRT to Viskor): START>>"
-                      << ComInternal::logExcerpt(maskForLog(d->transformationStylesheet)) << "<<END";
+                      << receivedForLog(d->transformationStylesheet) << "<<END";
     // Nothing is parsed. The session stays busy until the host's next display or control
     // telegram ends the exchange.
     d->parseInput.clear();
@@ -1356,7 +1362,7 @@ bool COMGUISES::transformTelegram(const QByteArray &payload)
         d->parseInput = output;
         if (LogModule::getCurrentLevel() >= DEBUG)
             SESSIONLOG(DEBUG) << "Transformation succeeded. Output XML: START>>"
-                              << ComInternal::logExcerpt(maskForLog(output)) << "<<END";
+                              << receivedForLog(output) << "<<END";
         watch->stamp(QStringLiteral("Transformation finshed"));
     } catch (const std::bad_alloc &) {
         sendErrorMessage(QStringLiteral("KRT2154"),
@@ -2312,8 +2318,12 @@ void COMGUISES::collectPasswordFields(QWidget *display)
 
 QString COMGUISES::maskForLog(const QByteArray &xml) const
 {
-    return ComInternal::maskXmlFields(ComInternal::maskXmlSecrets(QString::fromUtf8(xml.constData(), xml.size())),
-                                      d->passwordFields);
+    return ComInternal::maskXmlSecrets(QString::fromUtf8(xml.constData(), xml.size()), d->passwordFields);
+}
+
+QString COMGUISES::receivedForLog(const QByteArray &bytes, bool fromConnection) const
+{
+    return ComInternal::receivedForLog(bytes, fromConnection ? &d->receivedLog : nullptr, d->passwordFields);
 }
 
 // ---------------------------------------------------------------------------------------------

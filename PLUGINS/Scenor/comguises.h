@@ -126,6 +126,9 @@ public:
     void resetDisplayBusy(ZAVSubDisplay *display);
     // Values of password fields of the shown display, and secrets by name, masked for a log line.
     QString maskForLog(const QByteArray &xml) const;
+    // Bytes the host sent (or a text made of them) as one masked log line; fromConnection: bytes
+    // as they came from the connection, taken as the continuation of those logged before.
+    QString receivedForLog(const QByteArray &bytes, bool fromConnection = false) const;
 
     // The fields of the login record: host address, session id, start type, user,
     // password, profile, port, host system, settings section, language, reserved, log level,

@@ -2,6 +2,7 @@
 
 #include "company.h"
 #include "comservicerequest.h"
+#include "comtelegramdump.h"
 #include "krttlsses.h"
 #include "logmodule.h"
 #include "quadrant.h"
@@ -252,7 +253,7 @@ QString TLSDataLoader::transportMeanStatement(const QString &group, const QStrin
 
 void TLSDataLoader::logResult(COMSRVData &reply) const
 {
-    TLSLOG(DEBUG) << "TLSDataLoader RESULT" << reply.getData();
+    TLSLOG(DEBUG) << "TLSDataLoader RESULT" << ComInternal::receivedForLog(reply.getData());
     TLSLOG(DEBUG) << "TLSDataLoader timeout? " << reply.testDataState(COMDataContainer::DataTimeout);
     TLSLOG(DEBUG) << "TLSDataLoader error? " << reply.testDataState(COMDataContainer::DataError);
     TLSLOG(DEBUG) << "TLSDataLoader receipt error? " << reply.testDataState(COMDataContainer::DataReceiptError);

@@ -7,6 +7,7 @@
 #include "transportmean.h"
 #include "waypoint.h"
 #include "comservicerequest.h"
+#include "comtelegramdump.h"
 #include "krttlsses.h"
 #include "logmodule.h"
 #include "tlsdataloader.h"
@@ -590,7 +591,7 @@ COMSRVData TLSDataSaver::buildDeleteRequest(const QString &table, const FieldMap
 
 void TLSDataSaver::logResult(COMSRVData &reply) const
 {
-    TLSLOG(DEBUG) << "TLSDataLoader RESULT" << reply.getData();
+    TLSLOG(DEBUG) << "TLSDataLoader RESULT" << ComInternal::receivedForLog(reply.getData());
     TLSLOG(DEBUG) << "TLSDataLoader timeout? " << reply.testDataState(COMDataContainer::DataTimeout);
     TLSLOG(DEBUG) << "TLSDataLoader error? " << reply.testDataState(COMDataContainer::DataError);
     TLSLOG(DEBUG) << "TLSDataLoader receipt error? " << reply.testDataState(COMDataContainer::DataReceiptError);
@@ -635,7 +636,7 @@ COMSRVData TLSDataSaver::sendCycle(const COMSRVData &request)
 
 bool TLSDataSaver::checkReturnXML(COMSRVData &reply)
 {
-    TLSLOG(DEBUG) << "bool TLSDataSaver::checkReturnXML(COMSRVData&) " << reply.getData();
+    TLSLOG(DEBUG) << "bool TLSDataSaver::checkReturnXML(COMSRVData&) " << ComInternal::receivedForLog(reply.getData());
     // A write that failed in transport did not happen: it is a failure with the channel's text.
     if (reply.testDataState(COMDataContainer::DataError) || TLSDataLoader::isEmptyReply(reply)) {
         QString message = reply.getMessage();

@@ -237,20 +237,14 @@ bool readSigned(const QString &text, int *value)
 
 } // namespace
 
-QByteArray HandlingJobData::maskPassword(const QByteArray &payload)
+QByteArray HandlingJobData::maskPassword(const QByteArray &payload, ComInternal::ReceivedLogState *state)
 {
-    if (!payload.contains("MAILAUTHPWD"))
-        return payload;
-    // Each byte one character and back again: the bytes that are not masked stay as they came,
-    // NUL bytes and bytes of no character set too. An empty password is shown as empty.
-    const QString masked = ComInternal::maskXmlFields(latin1Text(payload), QStringList{QStringLiteral("MAILAUTHPWD")},
-                                                      QStringLiteral("********"), true);
-    return masked.toLatin1();
+    return ComInternal::maskReceivedBytes(payload, state);
 }
 
-QString HandlingJobData::receivedForLog(const QByteArray &payload)
+QString HandlingJobData::receivedForLog(const QByteArray &payload, ComInternal::ReceivedLogState *state)
 {
-    return ComInternal::logExcerpt(utf8Text(maskPassword(payload)));
+    return ComInternal::receivedForLog(payload, state);
 }
 
 HandlingJobData::HandlingJobData() = default;
@@ -619,6 +613,6 @@ std::shared_ptr<RenamedFolders> HandlingJobData::parseImages(const QByteArray &i
         handler.fatalError(QXmlParseException(read.errorString, int(read.column), int(read.line)));
     TYPHORLOG(FATAL) << "ERROR : Parsing image data error detected: "
                      << (read.errorString.isEmpty() ? QStringLiteral("Unknown error.") : read.errorString);
-    TYPHORLOG(DEBUG) << "Parsed data was: " << document;
+    TYPHORLOG(DEBUG) << "Parsed data was: " << receivedForLog(document);
     return renamed;
 }

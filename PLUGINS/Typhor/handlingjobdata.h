@@ -9,6 +9,7 @@
 // holds, and a section is handed on as the bytes the host wrote.
 
 #include "comdata.h"
+#include "comtelegramdump.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,11 +44,13 @@ public:
     // Writes the images of a job's images section; the folders to wait for before the job's
     // status is told (null: none).
     static std::shared_ptr<RenamedFolders> parseImages(const QByteArray &images);
-    // The payload with the value of every MAILAUTHPWD element or attribute replaced, for logs and
-    // dumps; a value that the payload cuts off is replaced up to its end.
-    static QByteArray maskPassword(const QByteArray &payload);
-    // Received bytes as one bounded line of a log: masked, control characters escaped.
-    static QString receivedForLog(const QByteArray &payload);
+    // The payload with the value of every secret's element or attribute replaced (the mail
+    // password, and every name the session masks), each byte else as it came, for the job log's
+    // dump; a value that the payload cuts off is replaced up to its end. With a state: the payload
+    // continues the bytes masked through it before.
+    static QByteArray maskPassword(const QByteArray &payload, ComInternal::ReceivedLogState *state = nullptr);
+    // Received bytes as one bounded line of a log: decoded, masked, control characters escaped.
+    static QString receivedForLog(const QByteArray &payload, ComInternal::ReceivedLogState *state = nullptr);
     void setPrtJob(PrtJob *job) { mPrtJob = job; }
     void setConfig(ZAVConfig *config) { mConfig = config; }
     void setHandlingKind(int kind) { mHandlingKind = kind; }

@@ -196,6 +196,7 @@ COMMultiServer *OutqConnection::createMultiServer(OutqConnectionType type, QStri
     // The host's keep-alive answers are confirmed and restart the watchdog.
     channel->setDeliverKeepAlive(true);
     mMultiServer = channel;
+    mReceivedLog.clear();
     return channel;
 }
 
@@ -602,6 +603,8 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         mPrtJob = nullptr;
     };
     if (states & COMDataContainer::DataComplete) {
+        // A whole container: the channel reads in step again, nothing of a broken frame goes on.
+        mReceivedLog.clear();
         TYPHORLOG(DEBUG) << "Incoming Print Job read data called on Outq " << mOutqId << " (state: " << int(states)
                          << ")";
         if (mConnectionType == PrtSvrConnection && payload.startsWith("close connection")) {
@@ -650,7 +653,8 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         }
         if (mPrtJob) {
             TYPHORLOG(DEBUG) << "### Container finished: " << static_cast<const void *>(mPrtJob)
-                             << ", telegram tail: START>>" << payload.right(100) << "<<END";
+                             << ", telegram tail: START>>" << receivedForLog(maskPassword(payload).right(100))
+                             << "<<END";
             const JobDataResult result = loadData(data);
             if (result == Complete) {
                 TYPHORLOG(DEBUG) << mPrtJob->getIdText() << "Printjob received, queue processing";
@@ -692,10 +696,11 @@ void OutqConnection::handleIntake(COMDataContainer::DataStates states, const COM
         mPrtJob->setError(PrtJob::DownloadError, QStringLiteral("Error: %1").arg(data.getMessage()));
         QStringList lines{QStringLiteral("Error : ") + data.getMessage()};
         TYPHORLOG(ERROR) << "Communication failed: (" << lines.join(QStringLiteral(", ")) << ")";
-        TYPHORLOG(ERROR) << "Data received: >" << receivedForLog(payload) << "<";
+        ComInternal::ReceivedLogState dumped = mReceivedLog;
+        TYPHORLOG(ERROR) << "Data received: >" << receivedForLog(payload, &mReceivedLog) << "<";
         lines.prepend(QStringLiteral("### ERROR : Communication failed "));
         // The dump keeps every byte received: a NUL byte does not end it.
-        const QByteArray masked = maskPassword(payload);
+        const QByteArray masked = maskPassword(payload, &dumped);
         lines << QStringLiteral("### DATA START") << QString::fromLatin1(masked.constData(), masked.size())
               << QStringLiteral("### DATA  END");
         mPrtJob->openPrtJobLogFile(TyphorSettings::value(mConfig, TyphorSettings::SaveJobLogOutputPath).toString());

@@ -140,6 +140,9 @@ protected:
     QPointer<QTimer> mLoginRetryTimer;
     QPointer<QTimer> mLoginAnswerTimer;
     int mLoginAttempts = 0;
+    // Where the bytes last logged from the connection ended: a read that continues a frame the
+    // channel could not frame is masked as their continuation, in the log and the job log alike.
+    ComInternal::ReceivedLogState mReceivedLog;
 
     void setKind(OutqConnectionType type);
 

@@ -3,6 +3,7 @@
 #include "comipcchannel.h"
 #include "comipcserver.h"
 #include "comservicerequest.h"
+#include "comtelegramdump.h"
 #include "comsrvdata.h"
 #include "duravo.h"
 #include "logmodule.h"
@@ -642,7 +643,8 @@ void Renovel::slotCheckUpdate(UPDOrder *order)
 
     if (version.count(QLatin1Char('.')) != 3) {
         order->state = 8;
-        RENOVELLOG(INFO) << "Version number is invalid, no update available: " + QString::fromUtf8(reply.getData());
+        RENOVELLOG(INFO) << "Version number is invalid, no update available: "
+                         << ComInternal::receivedForLog(reply.getData());
         finishOrder();
         return;
     }

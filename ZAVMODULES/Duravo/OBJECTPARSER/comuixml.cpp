@@ -464,13 +464,13 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
         ZAVLOG(ERROR, d->sessionId) << text;
         d->emitControl(ZAVCOMControl::ErrorSignalisation, text);
         ZAVLOG(ERROR, d->sessionId) << "Incoming data, receive error. Data: START>>"
-                                    << ComInternal::maskXmlSecrets(QString::fromUtf8(data.getData())) << "<<END";
+                                    << ComInternal::receivedForLog(data.getData()) << "<<END";
         return;
     }
 
     const QByteArray reply = data.getData();
     ZAVLOG(INFO, d->sessionId) << "New service data received.";
-    ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::maskXmlSecrets(QString::fromUtf8(reply)) << "<<END";
+    ZAVLOG(DEBUG, d->sessionId) << "START>>" << ComInternal::receivedForLog(reply) << "<<END";
 
     // The data to transform and its style sheet are found in the bytes of the reply, as the format
     // agreed with the host places them; what the parser reads is read once.
@@ -538,12 +538,12 @@ bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut,
     xsl.clear();
     if (!reply.contains("<DataOut")) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<DataOut...>\" Data:"
-                                    << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
+                                    << ComInternal::receivedForLog(reply);
         return false;
     }
     if (!reply.contains("<fileXSLtoTC>")) {
         ZAVLOG(ERROR, d->sessionId) << "incoming data doesn't contain \"<fileXSLtoTC>\""
-                                    << ComInternal::maskXmlSecrets(QString::fromUtf8(reply));
+                                    << ComInternal::receivedForLog(reply);
         return false;
     }
     int position = 0;
@@ -552,9 +552,9 @@ bool COMUIXML::extractIncomingData(const QByteArray &reply, QByteArray &dataOut,
     if (position >= 0)
         xsl = XSLModule::getXmlElementPart(reply, QStringLiteral("fileXSLtoTC"), position, false, false);
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of DataOut >>"
-                                << ComInternal::maskXmlSecrets(QString::fromUtf8(dataOut)) << "<<END";
+                                << ComInternal::receivedForLog(dataOut) << "<<END";
     ZAVLOG(DEBUG, d->sessionId) << "Extracted Content of fileXSLtoTC (KRT to Viskor): START>>"
-                                << QString::fromUtf8(xsl) << "<<END";
+                                << ComInternal::receivedForLog(xsl) << "<<END";
     return true;
 }
 
@@ -567,14 +567,14 @@ bool COMUIXML::transformIncomingData(const QByteArray &dataOut, const QByteArray
         d->xslModule = std::make_unique<XSLModule>();
     if (d->xslModule->transform(dataOut, xsl, output, message, 0, 0)) {
         ZAVLOG(DEBUG, d->sessionId) << "Transformation succeeded. Output XML: START>>"
-                                    << ComInternal::maskXmlSecrets(QString::fromUtf8(output)) << "<<END";
+                                    << ComInternal::receivedForLog(output) << "<<END";
         return true;
     }
     errorText = QStringLiteral("The Viskor was unable to transform the incoming data; message: ") + message;
     ZAVLOG(ERROR, d->sessionId) << "The XSL transformation failed with the following error:" << errorText;
     ZAVLOG(ERROR, d->sessionId) << "Faulty transformation XML: START>>"
-                                << ComInternal::maskXmlSecrets(QString::fromUtf8(dataOut)) << "<<END";
-    ZAVLOG(ERROR, d->sessionId) << "Faulty transformation XSL (KRT to Viskor): START>>" << QString::fromUtf8(xsl)
+                                << ComInternal::receivedForLog(dataOut) << "<<END";
+    ZAVLOG(ERROR, d->sessionId) << "Faulty transformation XSL (KRT to Viskor): START>>" << ComInternal::receivedForLog(xsl)
                                 << "<<END";
     return false;
 }

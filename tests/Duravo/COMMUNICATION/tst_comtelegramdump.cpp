@@ -26,6 +26,10 @@ private slots:
     void manyOpenFieldTagsTakeFarLessThanASecond();
     void logExcerptIsOneBoundedPrintableLine_data();
     void logExcerptIsOneBoundedPrintableLine();
+    void receivedBytesDecodedMaskedAndContinued_data();
+    void receivedBytesDecodedMaskedAndContinued();
+    void receivedBytesDumpedAsTheyCame_data();
+    void receivedBytesDumpedAsTheyCame();
 };
 
 namespace {
@@ -51,6 +55,19 @@ QString telegramWith(const QString &dataOut)
 constexpr int kOpenTags = 21843;
 // 120 KB of the start tags of a display's password field "PIN".
 constexpr int kOpenFieldTags = 24000;
+
+// A text as 16-bit bytes, little- or big-endian, with a byte-order mark if asked.
+QByteArray utf16(const QString &text, bool big, bool mark = false)
+{
+    QByteArray bytes;
+    for (const QChar c : (mark ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(big ? high : low);
+        bytes.append(big ? low : high);
+    }
+    return bytes;
+}
 
 qint64 threadCpuNs()
 {
@@ -80,7 +97,7 @@ void tst_COMTelegramDump::masksSecrets_data()
         << "<TOKEN kind=\"bearer\" n='1'>t0k</TOKEN><TICKET></TICKET>"
         << "<TOKEN kind=\"bearer\" n='1'>********</TOKEN><TICKET>********</TICKET>";
     QTest::newRow("single quotes and spaces around the equals sign")
-        << "<USER token = 'abc' name='bob' NEWPASS\n=\t\"x y\"/>" << "<USER token = \"********\" name='bob' NEWPASS\n=\t\"********\"/>";
+        << "<USER token = 'abc' name='bob' NEWPASS\n=\t\"x y\"/>" << "<USER token = '********' name='bob' NEWPASS\n=\t\"********\"/>";
     QTest::newRow("the value up to its end tag: markup in it is masked with it")
         << "<PASS>a<!-- b --></PASS><PASS>c</PASS>" << "<PASS>********</PASS><PASS>********</PASS>";
     QTest::newRow("an end tag of another name does not end the value")
@@ -89,7 +106,7 @@ void tst_COMTelegramDump::masksSecrets_data()
         << "\x7f<ROOT><TICKET>T-4711-secr" << "\x7f<ROOT><TICKET>********";
     QTest::newRow("a value cut off in its end tag") << "<A>1</A><PWD>geheim</PW" << "<A>1</A><PWD>********";
     QTest::newRow("an attribute cut off by the end of the text")
-        << "<LOGIN user=\"anna\" token='T-47" << "<LOGIN user=\"anna\" token=\"********";
+        << "<LOGIN user=\"anna\" token='T-47" << "<LOGIN user=\"anna\" token='********";
     QTest::newRow("a comment before the value, spaces before the '>' of both tags")
         << "<PASS ><!-- new -->geheim</PASS ><U>x</U>" << "<PASS >********</PASS ><U>x</U>";
     QTest::newRow("a value in CDATA, an end tag in it ends nothing")
@@ -100,7 +117,7 @@ void tst_COMTelegramDump::masksSecrets_data()
     QTest::newRow("names of XML with letters beyond ASCII")
         << QStringLiteral("<NEUES_PASSWÖRT>a</NEUES_PASSWÖRT><ÄPWD>b</ÄPWD><X PASSWÖRT=\"c\" Ä_TOKEN='d'/>")
         << QStringLiteral("<NEUES_PASSWÖRT>********</NEUES_PASSWÖRT><ÄPWD>********</ÄPWD>"
-                          "<X PASSWÖRT=\"********\" Ä_TOKEN=\"********\"/>");
+                          "<X PASSWÖRT=\"********\" Ä_TOKEN='********'/>");
     QTest::newRow("a name that begins with a digit is no name")
         << "<1PASS>a</1PASS><x 9pwd=\"b\"/>" << "<1PASS>a</1PASS><x 9pwd=\"b\"/>";
     QTest::newRow("a start tag cut off by the next '<' is none")
@@ -115,7 +132,25 @@ void tst_COMTelegramDump::masksSecrets_data()
     // Text decoded with a 16-bit codec may hold one; it is masked like any other text.
     QTest::newRow("a surrogate without its partner")
         << QStringLiteral("<PASS>a</PASS>") + QChar(0xD800) + QStringLiteral("<X pwd='b'/>")
-        << QStringLiteral("<PASS>********</PASS>") + QChar(0xD800) + QStringLiteral("<X pwd=\"********\"/>");
+        << QStringLiteral("<PASS>********</PASS>") + QChar(0xD800) + QStringLiteral("<X pwd='********'/>");
+    // The forms well-formed XML allows.
+    QTest::newRow("a '>' or \"/>\" in a quoted value ends no tag")
+        << "<PASS a=\"/>\">geheim</PASS><B c='>'>x</B>" << "<PASS a=\"/>\">********</PASS><B c='>'>x</B>";
+    QTest::newRow("a secret attribute's value holding a '>', a secret attribute behind it")
+        << "<PASS TICKET=\">\"></PASS><B TOKEN=\"geheim\">" << "<PASS TICKET=\"********\">********</PASS><B TOKEN=\"********\">";
+    QTest::newRow("an element of the secret's own name in its value ends nothing")
+        << "<PASS><PASS>x</PASS>geheim</PASS><U>y</U><PWD><pwd a='>'/>g2</PWD>"
+        << "<PASS>********</PASS><U>y</U><PWD>********</PWD>";
+    QTest::newRow("a prefix does not hide a name")
+        << "<x:PIN>4711</x:PIN><y:MAILAUTHPWD>m</y:MAILAUTHPWD><X data-PIN=\"1\" z:PIN='2' PIN2=\"3\"/>"
+        << "<x:PIN>********</x:PIN><y:MAILAUTHPWD>********</y:MAILAUTHPWD><X data-PIN=\"********\" z:PIN='********' PIN2=\"3\"/>";
+    QTest::newRow("the fields either program masks, as they stand")
+        << "<PIN>1</PIN><MAILAUTHPWD>m</MAILAUTHPWD><pin>2</pin><X PIN=\"3\"/>"
+        << "<PIN>********</PIN><MAILAUTHPWD>********</MAILAUTHPWD><pin>2</pin><X PIN=\"********\"/>";
+    QTest::newRow("an end tag of a secret whose start the text does not hold masks all before it")
+        << "et-SECOND</TICKET></ROOT>" << "********</TICKET></ROOT>";
+    QTest::newRow("so does one cut inside the start tag's name")
+        << "PWD>mailpwSECRET</MAILAUTHPWD></SETTINGS>" << "********</MAILAUTHPWD></SETTINGS>";
     QTest::newRow("a reply of 128 KB of open start tags, no style sheet")
         << replyWith(openTags(kOpenTags)) << replyWith(openTags(kOpenTags));
     QTest::newRow("a telegram of 128 KB of open start tags that cannot be transformed")
@@ -163,7 +198,7 @@ void tst_COMTelegramDump::masksFields_data()
     QTest::newRow("the value up to its end tag: markup in it is masked with it")
         << "<PIN>a<!-- b --></PIN><PIN>c</PIN>" << pin << "<PIN>****</PIN><PIN>****</PIN>";
     QTest::newRow("an end tag in another case does not end the value, spaces before its '>' do")
-        << "<PIN>a</pin><PIN>b</PIN ><PIN>c</PIN>" << pin << "<PIN>****</PIN ><PIN>****</PIN>";
+        << "<PIN>a</pin>b</PIN ><PIN>c</PIN>" << pin << "<PIN>****</PIN ><PIN>****</PIN>";
     QTest::newRow("spaces before the '>' of both tags")
         << "<PIN >4711</PIN ><PIN\n>4712</PIN\t>" << pin << "<PIN >****</PIN ><PIN\n>****</PIN\t>";
     QTest::newRow("a value behind a comment and in CDATA, an end tag in it ends nothing")
@@ -190,8 +225,8 @@ void tst_COMTelegramDump::masksFields_data()
     QTest::newRow("an attribute without its closing quote is masked to the end")
         << "<X PIN=\"open><PIN>z</PIN>" << pin << "<X PIN=\"****";
     QTest::newRow("the Kelvin sign is no K in a field's name")
-        << QString::fromUtf8("<\u212aEY>a</KEY><KEY>b</KEY>") << QStringList{QStringLiteral("KEY")}
-        << QString::fromUtf8("<\u212aEY>a</KEY><KEY>****</KEY>");
+        << QString::fromUtf8("<\u212aEY>a</\u212aEY><KEY>b</KEY>") << QStringList{QStringLiteral("KEY")}
+        << QString::fromUtf8("<\u212aEY>a</\u212aEY><KEY>****</KEY>");
     QTest::newRow("a NUL byte and text behind it")
         << QString::fromUtf8("<A>\0</A><PIN>b</PIN>", 20) << pin << QString::fromUtf8("<A>\0</A><PIN>****</PIN>", 23);
     QTest::newRow("a surrogate without its partner")
@@ -344,6 +379,104 @@ void tst_COMTelegramDump::logExcerptIsOneBoundedPrintableLine_data()
         << QStringLiteral("a\\nb\nc") << 100 << QStringLiteral("a\\\\nb\\nc");
     QTest::newRow("the cut counts characters, not escapes") << QStringLiteral("\x01\x02\x03\x04") << 2
                                                             << QStringLiteral("\\x01\\x02... (2 more characters)");
+}
+
+// Received bytes as a connection's log shows them: decoded as the reader decodes them, masked as
+// the continuation of the read before them on the same connection, one line.
+void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a ticket cut by a read stays open in the next")
+        << QByteArray("\x7f\xff\xff\xfb<ROOT><TICKET>T-4711-secr") << QByteArray("et-SECOND and more") << "********";
+    QTest::newRow("an attribute cut by a read stays open in the next")
+        << QByteArray("<LOGIN user=\"anna\" token='T-47") << QByteArray("11-SECOND' lang=\"de\"/>")
+        << "********' lang=\"de\"/>";
+    QTest::newRow("a read cut inside a secret's start tag name")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTH") << QByteArray("PWD>mailpwSECRET and more")
+        << "PWD>********";
+    QTest::newRow("a read cut inside a secret attribute's name")
+        << QByteArray("<X a=\"1\" TOK") << QByteArray("EN='geheim' b=\"2\"/>") << "EN='********' b=\"2\"/>";
+    QTest::newRow("a read cut inside a secret's start tag") << QByteArray("<R><PASSWORD a=\"x>")
+                                                            << QByteArray("\">geheim") << "\">********";
+    QTest::newRow("a read that continues no secret shows what came")
+        << QByteArray("<R><A>1</A><PASS>x</PASS>") << QByteArray("<B>2</B></R>") << "<B>2</B></R>";
+    QTest::newRow("16-bit text, little-endian, no byte-order mark")
+        << QByteArray() << utf16(QStringLiteral("<R><PASSWORD>geheim7</PASSWORD><U>anna</U></R>"), false)
+        << "<R><PASSWORD>********</PASSWORD><U>anna</U></R>";
+    QTest::newRow("16-bit text, big-endian, no byte-order mark")
+        << QByteArray() << utf16(QStringLiteral("<R TOKEN=\"geheim7\"><U>änna</U></R>"), true)
+        << QStringLiteral("<R TOKEN=\"********\"><U>änna</U></R>");
+    QTest::newRow("16-bit text behind a byte-order mark")
+        << QByteArray() << utf16(QStringLiteral("<R><TICKET>geheim7</TICKET></R>"), true, true)
+        << "<R><TICKET>********</TICKET></R>";
+    QTest::newRow("16-bit text behind a binary length field")
+        << QByteArray() << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R><TICKET>T-4711</TICKET></R>"), false)
+        << "\\xff\\xff\\xff\\xfb<R><TICKET>********</TICKET></R>";
+    QTest::newRow("16-bit text behind a length field whose first bytes are NUL")
+        << QByteArray() << QByteArray("\0\0\0\x40", 4) + utf16(QStringLiteral("<R><PWD>g</PWD></R>"), false)
+        << "\\x00\\x00\\x00\\x40<R><PWD>********</PWD></R>";
+    QTest::newRow("8-bit text behind a length field whose first byte is NUL")
+        << QByteArray() << QByteArray("\0\x7f\x02\x03<R><PWD>g</PWD></R>", 23)
+        << "\\x00\\x7f\\x02\\x03<R><PWD>********</PWD></R>";
+    QTest::newRow("16-bit text cut by a read between the bytes of a character")
+        << utf16(QStringLiteral("<R><PASSWORD>geh"), false).chopped(1)
+        << QByteArray(1, '\0') + utf16(QStringLiteral("eim7 und mehr"), false) << "********";
+    QTest::newRow("16-bit text cut by a read inside a secret attribute's name, between two bytes")
+        << utf16(QStringLiteral("<X a=\"1\" TOK"), false).chopped(1)
+        << QByteArray(1, '\0') + utf16(QStringLiteral("EN='geheim'/>"), false) << "KEN='********'/>";
+    QTest::newRow("a byte that is no character is written as its value")
+        << QByteArray() << QByteArray("START>\x7f\xff\xfe<A>\xe4\xc3</A>\xc3\xa4") << "START>\\x7f\\xff\\xfe<A>\\xe4\\xc3</A>\u00e4";
+    QTest::newRow("characters that break or turn a line in a viewer are escaped")
+        << QByteArray() << QStringLiteral("a\u2028b\u2029c\u202ad\u202ee\u2066f\u2069g\u00a0").toUtf8()
+        << "a\\u2028b\\u2029c\\u202ad\\u202ee\\u2066f\\u2069g\u00a0";
+    const QString model = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KRT><DataOut><FMT name=\"F1\" lang='de'><!-- Lager -->"
+        "<ROW a=\"x>y\" b='/>'><![CDATA[<b>&amp;</b>]]>Grüße: 5 > 3</ROW><EMPTY/>"
+        "<USER>anna</USER><TITLE>Kompass</TITLE></FMT></DataOut></KRT>");
+    QTest::newRow("a text without secrets passes whole") << QByteArray() << model.toUtf8() << model;
+    QTest::newRow("and as 16-bit text") << QByteArray() << utf16(model, false) << model;
+}
+
+void tst_COMTelegramDump::receivedBytesDecodedMaskedAndContinued()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    ComInternal::ReceivedLogState state;
+    if (!before.isEmpty())
+        ComInternal::receivedForLog(before, &state);
+    QCOMPARE(ComInternal::receivedForLog(bytes, &state), shown);
+}
+
+// Received bytes as a job's log keeps them: every byte as it came but the secrets' values, 16-bit
+// text masked as 16-bit text.
+void tst_COMTelegramDump::receivedBytesDumpedAsTheyCame_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("dumped");
+    QTest::newRow("NUL bytes and bytes of no character set stay")
+        << QByteArray("\0\xff<PASSWORD>\xe4pw</PASSWORD>\0\xfe", 28)
+        << QByteArray("\0\xff<PASSWORD>********</PASSWORD>\0\xfe", 33);
+    QTest::newRow("an empty value stays empty")
+        << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><X TOKEN=''/>") << QByteArray("<MAILAUTHPWD></MAILAUTHPWD><X TOKEN=''/>");
+    QTest::newRow("16-bit text written back in its byte order")
+        << utf16(QStringLiteral("<R><MAILAUTHPWD>pw</MAILAUTHPWD><U>\u00e4\u4e2d</U></R>"), false)
+        << utf16(QStringLiteral("<R><MAILAUTHPWD>********</MAILAUTHPWD><U>\u00e4\u4e2d</U></R>"), false);
+    QTest::newRow("16-bit text behind a length field, big-endian")
+        << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R TOKEN='pw'/>"), true)
+        << QByteArray("\xff\xff\xff\xfb") + utf16(QStringLiteral("<R TOKEN='********'/>"), true);
+    QTest::newRow("16-bit text behind a byte-order mark")
+        << utf16(QStringLiteral("<R><PIN>4711</PIN></R>"), true, true) << utf16(QStringLiteral("<R><PIN>********</PIN></R>"), true, true);
+}
+
+void tst_COMTelegramDump::receivedBytesDumpedAsTheyCame()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, dumped);
+    QCOMPARE(ComInternal::maskReceivedBytes(bytes), dumped);
 }
 
 // A text of received data in a log line: one line (no line end, no control character a reader

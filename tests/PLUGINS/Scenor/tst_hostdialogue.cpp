@@ -38,6 +38,7 @@
 #include "zavxmlreader.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QDomDocument>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -207,6 +208,8 @@ private slots:
     void faultyDataCutInsideASecretIsMasked();
     void receivedTelegramsLoggedMaskedOnOneLine_data();
     void receivedTelegramsLoggedMaskedOnOneLine();
+    void receivedBytesLoggedWithoutTheirSecrets_data();
+    void receivedBytesLoggedWithoutTheirSecrets();
 
 private:
     COMGUISES *newSession();
@@ -1592,7 +1595,7 @@ void tst_HostDialogue::secretsAreMaskedInLogTexts()
         QStringLiteral("PW1"), QStringLiteral("F"), QString(), QStringLiteral("<LineEdit Name=\"PIN\" ft=\"10\" sz=\"8\" pwd=\"1\"/>")))});
     ESTABLISH(session);
     QCOMPARE(session->maskForLog("<ROOT><PIN>1234</PIN><X PIN=\"5678\"/><USER>anna</USER></ROOT>"),
-             QStringLiteral("<ROOT><PIN>****</PIN><X PIN=\"****\"/><USER>anna</USER></ROOT>"));
+             QStringLiteral("<ROOT><PIN>********</PIN><X PIN=\"********\"/><USER>anna</USER></ROOT>"));
 }
 
 void tst_HostDialogue::parseErrorIsReported()
@@ -2482,6 +2485,82 @@ void tst_HostDialogue::receivedTelegramsLoggedMaskedOnOneLine()
              qPrintable(line.right(200)));
     QVERIFY2(line.size() < 1300, qPrintable(QString::number(line.size())));
     QVERIFY(!log.text().contains(QStringLiteral("geheim9")));
+}
+
+namespace {
+QByteArray utf16le(const QByteArray &ascii)
+{
+    QByteArray bytes;
+    for (const char c : ascii)
+        bytes.append(c).append('\0');
+    return bytes;
+}
+} // namespace
+
+// What the host sent, as the session logs it: a secret cut by a read stays masked in the next
+// read of the connection, 16-bit text is read as 16-bit text before it is masked.
+void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets_data()
+{
+    QTest::addColumn<QByteArrayList>("answer"); // the logon answer, in reads 300 ms apart
+    QTest::addColumn<QByteArray>("display");    // then sent to the established session
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("secret"); // of this row only: the log folder holds the rows before
+
+    const QByteArray broken("\xff\xff\xff\xfb"); // a length of -5
+    QTest::newRow("a ticket cut over two reads")
+        << QByteArrayList{broken + "<ROOT><TICKET>T-9181-secr", "et-S9181ND-and-more"} << QByteArray()
+        << QStringLiteral("|Faulty data: START>********<<END")
+        << QStringLiteral("9181");
+    QTest::newRow("a ticket cut over two reads, its end tag in the second")
+        << QByteArrayList{broken + "<ROOT><TICKET>T-9182-secr", "et-S9182ND</TICKET></ROOT>"} << QByteArray()
+        << QStringLiteral("|Faulty data: START>********</TICKET></ROOT><<END")
+        << QStringLiteral("9182");
+    QTest::newRow("a token attribute cut over two reads")
+        << QByteArrayList{broken + "<ROOT><LOGIN TOKEN=\"T-9183-secr", "et-S9183ND\" user=\"anna\"/></ROOT>"} << QByteArray()
+        << QStringLiteral("|Faulty data: START>********\" user=\"anna\"/></ROOT><<END")
+        << QStringLiteral("9183");
+    QTest::newRow("a 16-bit answer at ERROR")
+        << QByteArrayList{broken + utf16le("<ROOT><TICKET>T-9184-secret</TICKET><USER>anna</USER></ROOT>")}
+        << QByteArray()
+        << QStringLiteral("|Faulty data: START>\\xff\\xff\\xff\\xfb<ROOT><TICKET>********</TICKET><USER>anna</USER></ROOT><<END")
+        << QStringLiteral("9184");
+    QTest::newRow("a 16-bit display at DEBUG")
+        << QByteArrayList() << utf16le("<KRT><DataOut><PASSWORD>T-9185-secret</PASSWORD><USER>anna</USER></DataOut></KRT>")
+        << QStringLiteral("|Data received: START>><KRT><DataOut><PASSWORD>********</PASSWORD><USER>anna</USER>")
+        << QStringLiteral("9185");
+}
+
+void tst_HostDialogue::receivedBytesLoggedWithoutTheirSecrets()
+{
+    QFETCH(QByteArrayList, answer);
+    QFETCH(QByteArray, display);
+    QFETCH(QString, shown);
+    QFETCH(QString, secret);
+    const ZavTest::LogCapture log(mLogs.path(), DEBUG);
+    // One line for each read.
+    const QString marker = shown.left(shown.indexOf(QLatin1String("START>")) + 6);
+    int linesBefore = log.text().count(marker);
+    ZavHostSim::HostSimulator *host = mHost.screenHost()->simulator();
+    const ZavHostSim::Options before = host->options();
+    const auto restore = qScopeGuard([host, before] { host->setOptions(before); });
+    COMGUISES *session = newSession();
+    if (!answer.isEmpty()) {
+        ZavHostSim::Options pieces = before;
+        pieces.chunkSize = answer.first().size();
+        pieces.chunkDelayMs = 300;
+        host->setOptions(pieces);
+        mHost.setLoginAnswers({SessionReply::bytes(answer.join())});
+        noLogonDialog(session);
+        session->slotStartSession();
+    } else {
+        ESTABLISH(session);
+        linesBefore = log.text().count(marker);
+        mHost.sendToSessions(display);
+    }
+    ZAV_TRY_VERIFY(log.text().count(marker) >= linesBefore + qMax(1, answer.size()));
+    const QString text = log.text();
+    QVERIFY2(text.contains(shown), qPrintable(text.right(2000)));
+    QVERIFY2(!text.contains(secret), qPrintable(text.right(2000)));
 }
 
 #include "tst_hostdialogue.moc"

@@ -817,7 +817,7 @@ void tst_HandlingJobData::images()
 void tst_HandlingJobData::malformedImages()
 {
     const QByteArray payload = "<PRTJOB><SETTINGS>" + kBase + "<OUTPUT>PDF</OUTPUT></SETTINGS><XSL>s</XSL><XML>d</XML>"
-                               "<IMAGES><IMAGE name=\"ok.png\">QUJD</IMAGE><IMAGE name=\"bad.png\">QUJD</IMAG>"
+                               "<IMAGES><IMAGE name=\"ok.png\">QUJD</IMAGE><IMAGE name=\"bad.png\" TOKEN='geheim9'>QUJD\n</IMAG>"
                                "<IMAGE name=\"late.png\">QUJD</IMAGE></IMAGES></PRTJOB>";
     QCOMPARE(parse(payload), HandlingJobData::Complete);
     QCOMPARE(mReader.loadData(COMData(payload, false)), HandlingJobData::Complete);
@@ -826,6 +826,11 @@ void tst_HandlingJobData::malformedImages()
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("SaxImgHandler::fatalError: ")));
     QVERIFY(log.contains(QStringLiteral("ERROR : Parsing image data error detected: ")));
+    // The section as it came, through the one path of received bytes: masked, on one line.
+    QVERIFY2(log.contains(QStringLiteral("Parsed data was: <?xml version=\"1.0\" encoding=\"UTF-8\"?><IMAGES>"
+                                         "<IMAGE name=\"ok.png\">QUJD</IMAGE><IMAGE name=\"bad.png\" TOKEN='********'>QUJD\\n</IMAG>")),
+             qPrintable(log.right(1500)));
+    QVERIFY(!log.contains(QStringLiteral("geheim9")));
 }
 
 void tst_HandlingJobData::imagesBeyondTheReadersBoundsAreRefused_data()

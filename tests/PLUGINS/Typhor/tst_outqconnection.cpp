@@ -111,6 +111,8 @@ private slots:
     void channelErrorJob();
     void channelErrorDataMaskedOnOneLine_data();
     void channelErrorDataMaskedOnOneLine();
+    void secretCutByAReadStaysMaskedInTheNext_data();
+    void secretCutByAReadStaysMaskedInTheNext();
     void errorJobsOfTwoThreads();
     void printServerSender();
     void jobReachesTheJobList();
@@ -717,6 +719,51 @@ void tst_OutqConnection::channelErrorDataMaskedOnOneLine()
     if (payload.contains('\r'))
         QVERIFY2(line.contains(QLatin1String("<XML>line\\r\\n\\x00\\x07</XML><XML>line")), qPrintable(line.left(300)));
     QVERIFY(!logText().contains(QStringLiteral("mailpw")));
+}
+
+// Two reads of the socket, each a broken container: the second continues the first, and a secret
+// open at the end of the first stays masked at the start of the second, in the print manager's
+// log and in the error job's log alike.
+void tst_OutqConnection::secretCutByAReadStaysMaskedInTheNext_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QByteArray>("dumped"); // the second as the job's log keeps it
+    QTest::newRow("inside the mail password")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTHPWD>mailpw")
+        << QByteArray("SECRET</MAILAUTHPWD><MAILTO>a@b</MAILTO></SETTINGS>")
+        << QByteArray("********</MAILAUTHPWD><MAILTO>a@b</MAILTO></SETTINGS>");
+    QTest::newRow("inside its start tag's name")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS><MAILAUTH") << QByteArray("PWD>mailpwSECRET and more")
+        << QByteArray("PWD>********");
+    QTest::newRow("inside a token attribute")
+        << QByteArray("00000000x1<PRTJOB><SETTINGS TOKEN=\"mailpw") << QByteArray("SECRET\" n=\"1\"><OUTQ>Q1</OUTQ>")
+        << QByteArray("********\" n=\"1\"><OUTQ>Q1</OUTQ>");
+}
+
+void tst_OutqConnection::secretCutByAReadStaysMaskedInTheNext()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QByteArray, dumped);
+    mStatus = "1";
+    openConnection(OutqConnection::PrtMngOutq);
+    ZAV_TRY_COMPARE(mConnection->getConState(), int(OutqConnection::ConConnected));
+    QSignalSpy prepared(mConnection.data(), &OutqConnection::signPreparePrtJob);
+    for (const QByteArray &read : {first, second}) {
+        COMData error(read, false);
+        error.setDataStates(COMDataContainer::DataError);
+        error.setMessage(QStringLiteral("Data length isn't correct."));
+        mConnection->incomingData(COMDataContainer::DataError, error);
+    }
+    QCOMPARE(prepared.count(), 2);
+    const QByteArray jobLog = ZavTest::readFile(prepared.at(1).at(0).value<PrtJob>().getLogFileName());
+    QVERIFY2(jobLog.contains("\n### DATA START\n" + dumped + "\n### DATA  END\n"), jobLog.constData());
+    QVERIFY(!jobLog.contains("SECRET"));
+    const QString text = logText();
+    QVERIFY2(text.contains(QLatin1String("Data received: >") + QString::fromLatin1(dumped) + QLatin1Char('<')),
+             qPrintable(text.right(1000)));
+    QVERIFY(!text.contains(QLatin1String("SECRET")));
 }
 
 void tst_OutqConnection::errorJobsOfTwoThreads()

@@ -92,6 +92,7 @@ private slots:
     void lookupRequest();
     void lookupAnswers_data();
     void lookupAnswers();
+    void lookupAnswerLoggedMaskedOnOneLine_data();
     void lookupAnswerLoggedMaskedOnOneLine();
 
 private:
@@ -870,14 +871,35 @@ void tst_TyphorConfigDialog::lookupAnswers()
     QVERIFY(!QApplication::overrideCursor());
 }
 
-// The host's answer to a lookup as the detailed log shows it: masked, its line ends and NUL bytes
-// as escapes, on one line.
+// The host's answer to a lookup as the detailed log shows it: masked by the names the session
+// masks too, its line ends and NUL bytes as escapes, on one line.
+void tst_TyphorConfigDialog::lookupAnswerLoggedMaskedOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the mail password cut off")
+        << QByteArray("<RESPONSE>\r\n\0\x07<MAILAUTHPWD>mailpw", 33) << QStringLiteral("RETDATA: >")
+        << QStringLiteral("<RESPONSE>\\r\\n\\x00\\x07<MAILAUTHPWD>********< Size: ");
+    QTest::newRow("a password in an answer that is no logon")
+        << QByteArray("<KRTSRVRQS><RESPONSE><LOGINSTATUS><PASSWORD>mailpw</KRTSRVRQS>")
+        << QStringLiteral("|Error while connecting, please check the KRT settings. >>")
+        << QStringLiteral("<LOGINSTATUS><PASSWORD>********");
+    QTest::newRow("a token attribute")
+        << QByteArray("<KRTSRVRQS><RESPONSE TOKEN='mailpw'/></KRTSRVRQS>")
+        << QStringLiteral("|Error while connecting, please check the KRT settings. >>")
+        << QStringLiteral("<RESPONSE TOKEN='********'/>");
+}
+
 void tst_TyphorConfigDialog::lookupAnswerLoggedMaskedOnOneLine()
 {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, marker);
+    QFETCH(QString, shown);
     const ZavTest::LogCapture log(mLogs.path(), DEBUG);
     OutqHost host;
     QVERIFY(host.start());
-    host.setLookupReply(OutqHost::LookupReply::Payload, QByteArray("<RESPONSE>\r\n\0\x07<MAILAUTHPWD>mailpw", 33));
+    host.setLookupReply(OutqHost::LookupReply::Payload, answer);
     mConfig.global()->setValue(QStringLiteral("MLTSRVHOST1"), QStringLiteral("127.0.0.1"));
     mConfig.global()->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(host.port()));
     TyphorWindowHooks::setLookupWait(1500);
@@ -888,10 +910,9 @@ void tst_TyphorConfigDialog::lookupAnswerLoggedMaskedOnOneLine()
     const QString text = log.text();
     QString line;
     for (const QString &l : text.split(QLatin1Char('\n')))
-        if (l.contains(QLatin1String("RETDATA: >")))
+        if (l.contains(marker))
             line = l;
-    QVERIFY2(line.contains(QLatin1String("<RESPONSE>\\r\\n\\x00\\x07<MAILAUTHPWD>********< Size: ")),
-             qPrintable(line));
+    QVERIFY2(line.contains(shown), qPrintable(line));
     QVERIFY(!text.contains(QLatin1String("mailpw")));
 }
 
