@@ -73,8 +73,8 @@ QByteArray pattern(int size)
 }
 
 // A synchronous send of "long job" with a wait of kWaitMs to a peer that answers with
-// keep-alives every 50 ms up to keepAliveUntil, the first at once, and with "PDF" at answerAt
-// (none when negative); limit > 0 sets the channel's keep-alive limit. It gives what the sender
+// keep-alives every 50 ms up to keepAliveUntil, the first at once, and then, when it answers, with
+// "PDF" 50 ms later; limit > 0 sets the channel's keep-alive limit. It gives what the sender
 // got, how long it waited and how many keep-alives the channel took meanwhile. A machine that
 // holds the peer or the channel thread up for half a wait while the peer has more to send can
 // end the wait as a silent peer would: measured on the channel's own clock, such a run shows
@@ -88,7 +88,7 @@ struct StretchedWait
     int keepAlives = 0;
 };
 
-StretchedWait sendAmidKeepAlives(int keepAliveUntil, int answerAt, int limit)
+StretchedWait sendAmidKeepAlives(int keepAliveUntil, bool answers, int limit)
 {
     using ComInternal::COMWaitCore;
     QElapsedTimer bound;
@@ -96,20 +96,24 @@ StretchedWait sendAmidKeepAlives(int keepAliveUntil, int answerAt, int limit)
     for (;;) {
         FramePeer peer;
         const quint16 port = peer.listenTcp();
-        // The keep-alives come from one precise timer of the peer's thread (a single shot of two
-        // seconds or more is coarse, and may fire a twentieth early or late).
+        // Keep-alives and answer come from one precise timer of the peer's thread, in this order
+        // however late it fires (a single shot of two seconds or more is coarse, and may fire a
+        // twentieth early or late).
+        const int answerAt = keepAliveUntil + (answers ? 50 : 0);
         peer.setHandler([=](FramePeer &p, const QByteArray &) {
             p.write(FramePeer::keepAlive());
             auto *timer = new QTimer(&p);
             timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer, &QTimer::timeout, &p, [&p, timer, more = keepAliveUntil / 50]() mutable {
-                p.write(FramePeer::keepAlive());
-                if (--more == 0)
+            QObject::connect(timer, &QTimer::timeout, &p, [&p, timer, keepAliveUntil, answerAt, at = 0]() mutable {
+                at += 50;
+                if (at > keepAliveUntil)
+                    p.write(FramePeer::frame("PDF"));
+                else
+                    p.write(FramePeer::keepAlive());
+                if (at >= answerAt)
                     timer->deleteLater();
             });
             timer->start(50);
-            if (answerAt >= 0)
-                p.write(FramePeer::frame("PDF"), answerAt);
         });
         QMutex lock;
         QList<qint64> arrivals;
@@ -135,7 +139,7 @@ StretchedWait sendAmidKeepAlives(int keepAliveUntil, int answerAt, int limit)
         const qint64 end = COMWaitCore::nowMs();
         run.waited = end - start;
         // Only a silence that began while the peer still had something to send counts.
-        const qint64 sending = start + qMax(keepAliveUntil, answerAt);
+        const qint64 sending = start + answerAt;
         qint64 last = start;
         qint64 silence = 0;
         {
@@ -474,14 +478,14 @@ void tst_COMDataChannel::synchronousSendWithoutTimeOutReturnsAtOnce()
 void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
 {
     // A worker busy with a long job: keep-alives every 50 ms, the PDF after two waits.
-    StretchedWait run = sendAmidKeepAlives(950, 2 * kWaitMs, 0);
+    StretchedWait run = sendAmidKeepAlives(2 * kWaitMs - 50, true, 0);
     QCOMPARE(int(run.reply.getDataStates()), 0x200);
     QCOMPARE(run.reply.getData(), QByteArray("PDF"));
     // Keep-alives reach the owner also while a sender waits.
     QCOMPARE(run.keepAlives, 20);
 
     // A peer that only ever sends keep-alives cannot hold the caller beyond the limit.
-    run = sendAmidKeepAlives(8000, -1, 2000);
+    run = sendAmidKeepAlives(8000, false, 2000);
     QCOMPARE(int(run.reply.getDataStates()), 0x8400);
     QVERIFY2(run.waited >= 1990 && run.waited < 6000, qPrintable(QString::number(run.waited)));
 }
