@@ -12,6 +12,13 @@ if(ZAV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The tests widen their time bounds where __SANITIZE_ADDRESS__ names an AddressSanitizer build. GCC
+# defines it; clang 14 knows only __has_feature(address_sanitizer), so it is defined here for clang
+# (a clang that defines it itself gives it the same value).
+if((ZAV_SANITIZE OR ZAV_BUILD_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_definitions(__SANITIZE_ADDRESS__=1)
+endif()
+
 if(ZAV_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "ZAV_BUILD_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")

@@ -221,11 +221,22 @@ for program in "${PROGRAMS[@]}"; do
 done
 
 # Each entry as the file it names: a folder by the header or CMake package file in it that was
-# found; only what is there (a cache entry may name a file that has gone since).
+# found; only what is there (a cache entry may name a file that has gone since), except the
+# compiler: the build runs it, so one that is gone (or a link that leads nowhere or in a circle)
+# fails the check.
 files=""
 while IFS=$'\t' read -r name path; do
   [ -n "$name" ] || continue
-  [ -e "$path" ] || continue
+  if [ ! -e "$path" ]; then
+    if [[ $name == CMAKE_*_COMPILER ]]; then
+      if [ -L "$path" ]; then
+        fail "the compiler $path ($name) is a link that leads to no file"
+      else
+        fail "the compiler $path ($name) is not there"
+      fi
+    fi
+    continue
+  fi
   if [ -d "$path" ]; then
     found=""
     if [ "$name" = "include folder of the compile lines" ] || [ "$name" = "folder of the tests' Python scripts" ]; then
@@ -261,6 +272,7 @@ done <<<"$entries"
 # which ccache's install script makes and no package owns; configure records one as the compiler
 # when that folder comes first in the search path) is judged by the compiler that ccache runs for
 # it: the first program of the link's name in the search path that does not lead to ccache itself.
+# A link with no such program behind it fails the check.
 behind_cache() {
   local name dir candidate IFS=:
   name=$(basename -- "$1")
@@ -279,7 +291,10 @@ resolved=$(
     shown=$path
     if [ -L "$path" ] && [ "$(basename -- "$path")" != ccache ] &&
       [ "$(basename -- "$(realpath -m -- "$path")")" = ccache ]; then
-      path=$(behind_cache "$path") || path=$shown
+      if ! path=$(behind_cache "$path"); then
+        printf '%s\t%s\t\t\t\n' "$name" "$shown"
+        continue
+      fi
     fi
     folded=$(realpath -m -- "$(dirname -- "$path")")/$(basename -- "$path")
     chosen="" step=$path
@@ -314,6 +329,11 @@ owners=$(dpkg -S "${candidates[@]}" 2>/dev/null | grep -v '^diversion by' || tru
   $1 == "ALLOWED" { allowed[$2] = 1; next }
   $1 == "OWNERS" { owners[$2] = owners[$2] (owners[$2] == "" ? "" : ", ") $3; next }
   $1 == "FOUND" {
+    if ($4 == "") {
+      n = split($3, part, "/")
+      print "check-deps: no " part[n] " is behind the compiler cache\047s link " $3 " (" $2 "): the search path holds none but the cache\047s own links" > "/dev/stderr"
+      failed = 1; next
+    }
     # The first place where dpkg knows the file decides; a later one is never asked.
     packages = ""; as = ""
     for (t = 4; t <= 6 && packages == ""; t++) {
@@ -321,12 +341,14 @@ owners=$(dpkg -S "${candidates[@]}" 2>/dev/null | grep -v '^diversion by' || tru
       for (i = 1; i <= k; i++) if (form[i] in owners) { packages = packages (packages == "" ? "" : ", ") owners[form[i]]; as = form[i] }
     }
     gsub(/:[a-z0-9]+/, "", packages)
-    shown = $3 (as != "" && as != $3 ? " as " as : "")
-    if (packages == "") { print "check-deps: " $3 " (" $2 ") belongs to no Debian package" > "/dev/stderr"; failed = 1; next }
+    # A program behind a link of the compiler cache is named with the link it was reached by.
+    entry = "(" $2 ($4 != $3 ? ", behind " $3 : "") ")"
+    shown = $4 (as != "" && as != $4 ? " as " as : "")
+    if (packages == "") { print "check-deps: " $4 " " entry " belongs to no Debian package" > "/dev/stderr"; failed = 1; next }
     m = split(packages, list, ", "); good = 0
     for (i = 1; i <= m; i++) if (list[i] in allowed) good = 1
     if (!good) {
-      print "check-deps: " shown " (" $2 ") comes from " packages ", which the package list neither names nor needs" > "/dev/stderr"
+      print "check-deps: " shown " " entry " comes from " packages ", which the package list neither names nor needs" > "/dev/stderr"
       failed = 1
     }
     checked++

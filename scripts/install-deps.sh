@@ -3,7 +3,10 @@
 # Idempotent: packages that are present are skipped; apt-get update runs only when something
 # is missing. This is the only place where a package is added to the project.
 #   scripts/install-deps.sh          installs what is missing
+#   scripts/install-deps.sh --clang  the same, and clang for the clang sanitizer build and the
+#                                    fuzz harnesses (README), which the test command does not need
 #   scripts/install-deps.sh --list   prints the packages, one a line, and changes nothing
+#                                    (with --clang as well: those too)
 set -euo pipefail
 
 PACKAGES=(
@@ -70,7 +73,20 @@ PACKAGES=(
   openbox
 )
 
-if [ "${1:-}" = --list ]; then
+# clang and its sanitizer and libFuzzer run-time libraries (only recommended by clang's packages,
+# which the installation below leaves out)
+CLANG_PACKAGES=(clang libclang-rt-dev)
+
+list=0
+for argument in "$@"; do
+  case $argument in
+    --list) list=1 ;;
+    --clang) PACKAGES+=("${CLANG_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--clang] [--list]" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$list" -eq 1 ]; then
   printf '%s\n' "${PACKAGES[@]}"
   exit 0
 fi

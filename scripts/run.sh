@@ -98,6 +98,9 @@ if [ -n "$HEADLESS" ] && [ -z "${ZAV_IN_XVFB:-}" ]; then
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   # The server takes every cookie of its file, whatever display the entry names.
   xauth -q -f "$XVFB_DIR/server" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
+  # The file is there before the server starts: the loop below may read it before the
+  # background job has opened it.
+  : >"$XVFB_DIR/display"
   Xvfb -displayfd 3 -auth "$XVFB_DIR/server" -noreset -nolisten tcp -screen 0 1280x800x24 \
     3>"$XVFB_DIR/display" 2>"$XVFB_DIR/xvfb.log" &
   XVFBPID=$!

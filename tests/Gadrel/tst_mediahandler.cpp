@@ -203,7 +203,8 @@ private slots:
         QMetaObject::invokeMethod(&worker, "slotStartLiveBroadcast", Qt::QueuedConnection, Q_ARG(MediaHandleWorkerParam, p));
         ZAV_TRY_COMPARE(got.messages, QStringList{QStringLiteral("8|Error: Camera accessed not successfully!")});
         QCOMPARE(got.live, 5);
-        QVERIFY(got.lines.contains(QStringLiteral("1|slotProcessFrame | Camera accessed not successfully!")));
+        // The log line follows the message.
+        ZAV_TRY_VERIFY(got.lines.contains(QStringLiteral("1|slotProcessFrame | Camera accessed not successfully!")));
         QCOMPARE(activeTimers(&worker), 0);
 
         // Playback of the whole file, then the playback error.

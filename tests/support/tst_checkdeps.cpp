@@ -3,7 +3,8 @@
 // packages dropped whose files configure finds as links to runtime libraries or in include
 // folders that many packages share, or whose include folders only the compile lines name, and
 // with the packages dropped that only the tests' Python code uses. A compiler that configure found
-// through the compiler cache's links passes by the compiler behind them.
+// through the compiler cache's links passes by the compiler behind them; one the check cannot
+// judge fails it.
 
 #include "testsupport.h"
 
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class tst_CheckDeps : public QObject
@@ -23,6 +26,8 @@ private slots:
     void aDroppedDevelopmentPackageFailsTheCheck_data();
     void aDroppedDevelopmentPackageFailsTheCheck();
     void aCompilerThroughTheCacheLinksIsJudgedByTheCompilerBehind();
+    void aCompilerThatCannotBeJudgedFailsTheCheck_data();
+    void aCompilerThatCannotBeJudgedFailsTheCheck();
 
 private:
     QStringList m_packages;
@@ -133,10 +138,65 @@ void tst_CheckDeps::aCompilerThroughTheCacheLinksIsJudgedByTheCompilerBehind()
     QVERIFY2(!error.contains(link), qPrintable(error));
 }
 
-// Each row runs the whole check (half a minute on an idle machine, several on a loaded one), and
-// Qt bounds a test function with all its rows by 5 minutes; ctest's bound (1800 s: eight runs; one
-// check took two minutes under a load of 38 on 8 cores) is the one that
-// counts.
+// A compiler entry the check cannot pass: the program behind a link of the compiler cache that no
+// package installed is named, not the link; a link with nothing behind it, a compiler removed
+// since configure and a link in a circle fail the check instead of being passed over. The cache
+// holds the compiler alone; the links, programs and build folder lie outside the source and build
+// folders, as installed compilers do.
+void tst_CheckDeps::aCompilerThatCannotBeJudgedFailsTheCheck_data()
+{
+    QTest::addColumn<QString>("compiler"); // in the fixture folder, %1
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a program behind the cache's link that no package installed")
+        << "links/c++" << "check-deps: %1/bin/c++ (CMAKE_CXX_COMPILER, behind %1/links/c++) belongs to no Debian package";
+    QTest::newRow("nothing behind the cache's link")
+        << "links/zav-c++" << "check-deps: no zav-c++ is behind the compiler cache's link %1/links/zav-c++ (CMAKE_CXX_COMPILER)";
+    QTest::newRow("a compiler removed since configure")
+        << "gone/c++" << "check-deps: the compiler %1/gone/c++ (CMAKE_CXX_COMPILER) is not there";
+    QTest::newRow("a link in a circle")
+        << "loop/c++" << "check-deps: the compiler %1/loop/c++ (CMAKE_CXX_COMPILER) is a link that leads to no file";
+}
+
+void tst_CheckDeps::aCompilerThatCannotBeJudgedFailsTheCheck()
+{
+    QFETCH(QString, compiler);
+    QFETCH(QString, message);
+    const QString ccache = QStandardPaths::findExecutable(QStringLiteral("ccache"));
+    QVERIFY2(!ccache.isEmpty(), "ccache is not installed");
+    QTemporaryDir fixture;
+    QVERIFY(fixture.isValid());
+    const QString root = fixture.path();
+    for (const char *folder : {"links", "bin", "loop", "build"})
+        QVERIFY(QDir(root).mkpath(QLatin1String(folder)));
+    // The cache's links as ccache's install script makes them, and a c++ of nobody's package.
+    for (const char *name : {"c++", "zav-c++"})
+        QVERIFY(QFile::link(ccache, root + QStringLiteral("/links/") + QLatin1String(name)));
+    QVERIFY(ZavTest::writeFile(root + QStringLiteral("/bin/c++"), "#!/bin/sh\nexec g++ \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("/bin/c++"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(root + QStringLiteral("/loop/c++"), root + QStringLiteral("/loop/c++")));
+    const QString build = root + QStringLiteral("/build");
+    QVERIFY(ZavTest::writeFile(build + QStringLiteral("/CMakeCache.txt"),
+                               QStringLiteral("CMAKE_CXX_COMPILER:FILEPATH=%1/%2\n").arg(root, compiler).toUtf8()));
+    QVERIFY(ZavTest::writeFile(build + QStringLiteral("/compile_commands.json"), "[]\n"));
+
+    QProcess check;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), root + QStringLiteral("/links:") + root + QStringLiteral("/bin:")
+                                                   + environment.value(QStringLiteral("PATH")));
+    check.setProcessEnvironment(environment);
+    check.start(QStringLiteral("bash"), {QStringLiteral(PROJECT_DIR "/scripts/check-deps.sh"), build});
+    QVERIFY(check.waitForFinished(240000));
+    const QString error = QString::fromLocal8Bit(check.readAllStandardError());
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(check.exitCode() == 1, qPrintable(error));
+    QVERIFY2(error.contains(message.arg(root)), qPrintable(message.arg(root) + QLatin1Char('\n') + error));
+}
+
+// Each row on this build's cache runs the whole check (half a minute on an idle machine, several
+// on a loaded one; the rows of a compiler alone take seconds), and Qt bounds a test function with
+// all its rows by 5 minutes; ctest's bound (1800 s: eight runs on the whole cache; one check took
+// two minutes under a load of 38 on 8 cores) is the one that counts.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))

@@ -32,6 +32,47 @@ int truncated(double v)
     return static_cast<int>(v);
 }
 
+// True when the digits 0 to 9 take one width in font, so that a changing value keeps its place.
+bool digitsShareOneWidth(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal width = metrics.horizontalAdvance(QLatin1Char('0'));
+    if (width <= 0)
+        return false;
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), width))
+            return false;
+    }
+    return true;
+}
+
+// The family the scale's figures take where "Lucida Console" (or what the machine gives for it
+// and the monospace hint) has digits of different widths: the desktop's fixed font, then the
+// other fixed-pitch families, then any family with digits of one width. Empty when the machine
+// has none. Looked for once: the installed fonts do not change while the program runs.
+QString figureFamily()
+{
+    static const QString family = [] {
+        QStringList candidates{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
+        const QFontDatabase database;
+        const QStringList families = database.families();
+        for (const QString &name : families) {
+            if (database.isFixedPitch(name))
+                candidates << name;
+        }
+        candidates << families;
+        for (const QString &name : qAsConst(candidates)) {
+            QFont probe(name);
+            probe.setStyleHint(QFont::Monospace);
+            probe.setPixelSize(40);
+            if (digitsShareOneWidth(probe))
+                return name;
+        }
+        return QString();
+    }();
+    return family;
+}
+
 } // namespace
 
 class ZAVSpeedometerPrivate
@@ -248,6 +289,11 @@ QFont ZAVSpeedometer::calcOptimalFontSize(const QString &text, const QRectF &rec
     QFont fitted = font;
     fitted.setFamily(QStringLiteral("Lucida Console"));
     fitted.setStyleHint(QFont::Monospace);
+    if (!digitsShareOneWidth(fitted)) {
+        const QString family = figureFamily();
+        if (!family.isEmpty())
+            fitted.setFamily(family);
+    }
     for (int step = 9; step > 0; --step) {
         const double i = step / 10.0;
         const int pixelSize = truncated(rect.height() * i);

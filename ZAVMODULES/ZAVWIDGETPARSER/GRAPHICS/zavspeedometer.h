@@ -64,8 +64,9 @@ public:
     QPointF dialCenter() const;
 
     // The font, based on font, that fits text into rect: "Lucida Console" (or the default
-    // monospace font) at 90 %, 80 %, ... of the rectangle's height, the first whose text width
-    // fits. A rectangle of negative height leaves font as it is.
+    // monospace font; where that one's digits differ in width, a family whose digits share one)
+    // at 90 %, 80 %, ... of the rectangle's height, the first whose text width fits. A rectangle
+    // of negative height leaves font as it is.
     static QFont calcOptimalFontSize(const QString &text, const QRectF &rect, const QFont &font);
     // text elided at the right to the rectangle's width in font.
     static QString elideText(const QString &text, const QRectF &rect, const QFont &font);

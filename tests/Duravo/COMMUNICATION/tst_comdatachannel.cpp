@@ -4,12 +4,14 @@
 
 #include "comdatachannel.h"
 #include "comframereader.h"
+#include "comwaitcore.h"
 #include "framepeer.h"
 #include "queuedspy.h"
 #include "reservedport.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +70,95 @@ QByteArray pattern(int size)
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i * 7 % 251);
     return bytes;
+}
+
+// A synchronous send of "long job" with a wait of kWaitMs to a peer that answers with
+// keep-alives every 50 ms up to keepAliveUntil, the first at once, and then, when it answers, with
+// "PDF" 50 ms later; limit > 0 sets the channel's keep-alive limit. It gives what the sender
+// got, how long it waited and how many keep-alives the channel took meanwhile. A machine that
+// holds the peer or the channel thread up for half a wait while the peer has more to send can
+// end the wait as a silent peer would: measured on the channel's own clock, such a run shows
+// nothing about the keep-alives and is repeated, up to the hang bound.
+constexpr int kWaitMs = 500;
+
+struct StretchedWait
+{
+    COMData reply;
+    qint64 waited = -1;
+    int keepAlives = 0;
+};
+
+StretchedWait sendAmidKeepAlives(int keepAliveUntil, bool answers, int limit)
+{
+    using ComInternal::COMWaitCore;
+    QElapsedTimer bound;
+    bound.start();
+    for (;;) {
+        FramePeer peer;
+        const quint16 port = peer.listenTcp();
+        // Keep-alives and answer come from one precise timer of the peer's thread, in this order
+        // however late it fires (a single shot of two seconds or more is coarse, and may fire a
+        // twentieth early or late).
+        const int answerAt = keepAliveUntil + (answers ? 50 : 0);
+        peer.setHandler([=](FramePeer &p, const QByteArray &) {
+            p.write(FramePeer::keepAlive());
+            auto *timer = new QTimer(&p);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, &p, [&p, timer, keepAliveUntil, answerAt, at = 0]() mutable {
+                at += 50;
+                if (at > keepAliveUntil)
+                    p.write(FramePeer::frame("PDF"));
+                else
+                    p.write(FramePeer::keepAlive());
+                if (at >= answerAt)
+                    timer->deleteLater();
+            });
+            timer->start(50);
+        });
+        QMutex lock;
+        QList<qint64> arrivals;
+        ChannelPtr channel = worker(port);
+        if (limit > 0)
+            channel->setKeepAliveWaitLimit(limit);
+        QObject::connect(
+            channel.get(), &COMDataChannel::signalReceiveData, channel.get(),
+            [&](COMDataContainer::DataStates states, const COMData &) {
+                if (int(states) == 0x800) {
+                    QMutexLocker locker(&lock);
+                    arrivals << COMWaitCore::nowMs();
+                }
+            },
+            Qt::DirectConnection);
+        channel->sendData(COMData()); // connected before the wait begins
+        if (!QTest::qWaitFor([&] { return peer.connections() == 1; }, ZavTest::hangBoundMs()))
+            return StretchedWait(); // no reply: the test fails on it
+
+        StretchedWait run;
+        const qint64 start = COMWaitCore::nowMs();
+        run.reply = channel->sendData(COMData(QByteArray("long job")), kWaitMs);
+        const qint64 end = COMWaitCore::nowMs();
+        run.waited = end - start;
+        // Only a silence that began while the peer still had something to send counts.
+        const qint64 sending = start + answerAt;
+        qint64 last = start;
+        qint64 silence = 0;
+        {
+            QMutexLocker locker(&lock);
+            for (qint64 at : qAsConst(arrivals)) {
+                if (at > end)
+                    break;
+                if (last < sending)
+                    silence = qMax(silence, at - last);
+                last = at;
+                ++run.keepAlives;
+            }
+        }
+        if (last < sending)
+            silence = qMax(silence, end - last);
+        if (silence < kWaitMs / 2 || bound.elapsed() > ZavTest::hangBoundMs())
+            return run;
+        qInfo("The machine held the keep-alives up for %lld ms: the send is repeated", silence);
+    }
 }
 
 } // namespace
@@ -209,15 +300,21 @@ void tst_COMDataChannel::splitFramesWaitForTheirBytes()
     ZAV_TRY_COMPARE(peer.connections(), 1);
     Inbox inbox(channel.get());
 
+    // Each further piece goes out once the channel has taken the one before: pieces that
+    // arrive together would be one read.
     const QByteArray frame = FramePeer::frame("split in four");
     peer.write(frame.left(3));
     peer.write(frame.mid(3, 1), 40);
-    peer.write(frame.mid(4, 4), 80);
-    peer.write(frame.mid(8), 120);
+    ZAV_TRY_COMPARE(inbox.withState(0x8).size(), 1);
+    peer.write(frame.mid(4, 4));
+    ZAV_TRY_COMPARE(inbox.withState(0x8).size(), 2);
+    QVERIFY(inbox.complete().isEmpty());
+    peer.write(frame.mid(8));
     ZAV_TRY_COMPARE(inbox.complete(), QList<QByteArray>{"split in four"});
-    // Nothing was begun before the length was whole: one container, one start.
+    // Nothing was begun before the length was whole: one container, one start, and one step
+    // for each read from the length on.
     QCOMPARE(inbox.withState(0x1).size(), 1);
-    QVERIFY(inbox.withState(0x8).size() >= 2);
+    QCOMPARE(inbox.withState(0x8).size(), 3);
     QVERIFY(inbox.withState(0x400).isEmpty());
 }
 
@@ -380,39 +477,17 @@ void tst_COMDataChannel::synchronousSendWithoutTimeOutReturnsAtOnce()
 
 void tst_COMDataChannel::keepAliveStretchesTheWaitUpToTheLimit()
 {
-    FramePeer peer;
-    const quint16 port = peer.listenTcp();
-    // A worker busy with a long job: keep-alives every 50 ms, the PDF after 800 ms; the wait of
-    // 300 ms a period passes without a keep-alive only where the machine holds the peer up for
-    // 250 ms.
-    peer.setHandler([](FramePeer &p, const QByteArray &payload) {
-        if (payload == "long job") {
-            for (int t = 50; t <= 750; t += 50)
-                p.write(FramePeer::keepAlive(), t);
-            p.write(FramePeer::frame("PDF"), 800);
-        } else {
-            // Keep-alives far beyond the limit below.
-            for (int t = 50; t <= 8000; t += 50)
-                p.write(FramePeer::keepAlive(), t);
-        }
-    });
-    ChannelPtr channel = worker(port);
-    Inbox inbox(channel.get());
-
-    COMData reply = channel->sendData(COMData(QByteArray("long job")), 300);
-    QCOMPARE(int(reply.getDataStates()), 0x200);
-    QCOMPARE(reply.getData(), QByteArray("PDF"));
+    // A worker busy with a long job: keep-alives every 50 ms, the PDF after two waits.
+    StretchedWait run = sendAmidKeepAlives(2 * kWaitMs - 50, true, 0);
+    QCOMPARE(int(run.reply.getDataStates()), 0x200);
+    QCOMPARE(run.reply.getData(), QByteArray("PDF"));
     // Keep-alives reach the owner also while a sender waits.
-    ZAV_TRY_COMPARE(inbox.withState(0x800).size(), 15);
+    QCOMPARE(run.keepAlives, 20);
 
     // A peer that only ever sends keep-alives cannot hold the caller beyond the limit.
-    channel->setKeepAliveWaitLimit(2000);
-    QElapsedTimer timer;
-    timer.start();
-    reply = channel->sendData(COMData(QByteArray("endless")), 300);
-    const qint64 waited = timer.elapsed();
-    QCOMPARE(int(reply.getDataStates()), 0x8400);
-    QVERIFY2(waited >= 1990 && waited < 6000, qPrintable(QString::number(waited)));
+    run = sendAmidKeepAlives(8000, false, 2000);
+    QCOMPARE(int(run.reply.getDataStates()), 0x8400);
+    QVERIFY2(run.waited >= 1990 && run.waited < 6000, qPrintable(QString::number(run.waited)));
 }
 
 void tst_COMDataChannel::peerHangingUpDuringAWait()

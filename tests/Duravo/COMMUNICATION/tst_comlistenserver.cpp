@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include "testsupport.h"
 
@@ -213,16 +214,17 @@ void tst_COMListenServer::framesGoOutWithoutDelayOnBothEnds()
     QVERIFY(server.isListening());
     const quint16 port = quint16(server.getConnectionUrl().port());
 
+    // The accepted channel learns its peer's port in its own thread, some time after start().
     QObject *accepted = nullptr;
-    quint16 clientPort = 0;
+    std::function<quint16()> peerPort;
     connect(&server, &COMListenServer::signalIncomingDataChannel, this, [&](COMDataChannel *channel) {
         channel->start(QThread::InheritPriority);
-        clientPort = quint16(channel->getUrl().port());
+        peerPort = [channel] { return quint16(channel->getUrl().port()); };
         accepted = channel;
     });
     connect(&server, &COMListenServer::signalIncomingMultiserverChannel, this, [&](COMMultiServer *channel) {
         channel->start();
-        clientPort = quint16(channel->getUrl().port());
+        peerPort = [channel] { return quint16(channel->getUrl().port()); };
         accepted = channel;
     });
 
@@ -242,7 +244,8 @@ void tst_COMListenServer::framesGoOutWithoutDelayOnBothEnds()
         QVERIFY(hostChannel->sendData(COMData(QByteArray("hello"), false)));
     }
     ZAV_TRY_VERIFY(accepted != nullptr);
-    QVERIFY(clientPort != 0);
+    ZAV_TRY_VERIFY(peerPort() != 0);
+    const quint16 clientPort = peerPort();
 
     // The option is read from the sockets the channels keep in their threads.
     ZAV_TRY_COMPARE(SocketOptionsTest::noDelayOf(clientPort, port), 1);

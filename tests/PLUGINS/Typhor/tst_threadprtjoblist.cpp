@@ -6,6 +6,7 @@
 #include "logfilethread.h"
 #include "logfolder.h"
 #include "logmodule.h"
+#include "queuedspy.h"
 #include "testsupport.h"
 #include "threadprtjoblist.h"
 #include "typhorctrl.h"
@@ -183,7 +184,7 @@ QString tst_ThreadPrtJobList::logText()
     return all;
 }
 
-static States seen(const QSignalSpy &spy)
+static States seen(const QList<QList<QVariant>> &spy)
 {
     States result;
     for (const QList<QVariant> &args : spy)
@@ -195,9 +196,9 @@ void tst_ThreadPrtJobList::startThread(Running &r)
 {
     r.thread = std::make_unique<ThreadPrtJobList>(ThreadPrtJobList::PRTSVR, QStringLiteral("/jre"));
     r.thread->moveToThread(r.thread.get());
-    QSignalSpy started(r.thread.get(), &ThreadPrtJobList::signState);
+    ZavTest::QueuedSpy started(r.thread.get(), &ThreadPrtJobList::signState);
     r.thread->start();
-    QVERIFY(started.wait(5000));
+    ZAV_TRY_VERIFY(!started.isEmpty());
     QCOMPARE(seen(started), States{ThreadPrtJobList::Initialize});
 }
 

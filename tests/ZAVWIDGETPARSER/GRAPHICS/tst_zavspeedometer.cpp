@@ -6,9 +6,12 @@
 
 #include "zavspeedometer.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QtMath>
@@ -78,6 +81,38 @@ public:
     }
 };
 
+// The advances of the digits 0 to 9 in font, as the user sees them drawn.
+QVector<qreal> digitAdvances(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QVector<qreal> advances;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        advances << metrics.horizontalAdvance(QLatin1Char(digit));
+    return advances;
+}
+
+QString listed(const QVector<qreal> &values)
+{
+    QStringList texts;
+    for (qreal value : values)
+        texts << QString::number(value);
+    return texts.join(QLatin1Char(' '));
+}
+
+// A family of this machine whose digits differ in width; empty when it has none.
+QString familyWithUnevenDigits()
+{
+    const QStringList families = QFontDatabase().families();
+    for (const QString &family : families) {
+        QFont font(family);
+        font.setPixelSize(36);
+        const QVector<qreal> advances = digitAdvances(font);
+        if (advances.count(advances.first()) != advances.size()) // a substitute names no foundry
+            return family.section(QStringLiteral(" ["), 0, 0);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestZAVSpeedometer : public QObject
@@ -98,6 +133,7 @@ private slots:
     void displayNoText();
     void scaleWithoutExtentPaints();
     void onePaintPerUpdate();
+    void fontFitting_data();
     void fontFitting();
 };
 
@@ -341,12 +377,37 @@ void TestZAVSpeedometer::onePaintPerUpdate()
     QCOMPARE(s->font(), before);
 }
 
+void TestZAVSpeedometer::fontFitting_data()
+{
+    QTest::addColumn<bool>("unevenFallback");
+    QTest::newRow("the machine's fonts") << false;
+    QTest::newRow("\"Lucida Console\" given as a family with digits of different widths") << true;
+}
+
 void TestZAVSpeedometer::fontFitting()
 {
+    QFETCH(bool, unevenFallback);
+    const QString lucida = QStringLiteral("Lucida Console");
+    const QStringList substitutes = QFont::substitutes(lucida);
+    const auto restore = qScopeGuard([&] {
+        QFont::removeSubstitutions(lucida);
+        QFont::insertSubstitutions(lucida, substitutes);
+    });
+    if (unevenFallback) {
+        const QString uneven = familyWithUnevenDigits();
+        if (uneven.isEmpty())
+            QSKIP("No family on this machine has digits of different widths");
+        QFont::removeSubstitutions(lucida);
+        QFont::insertSubstitutions(lucida, QStringList(uneven) + substitutes);
+    }
+
     const QFont base;
     const QFont wide = ZAVSpeedometer::calcOptimalFontSize(QStringLiteral(" 100 % "), QRectF(0, 0, 400, 40), base);
     QCOMPARE(wide.pixelSize(), 36);
-    QVERIFY(QFontInfo(wide).fixedPitch());
+    // Every digit takes one width: a changing value keeps its place.
+    const QVector<qreal> advances = digitAdvances(wide);
+    QVERIFY2(advances.count(advances.first()) == advances.size(),
+             qPrintable(QFontInfo(wide).family() + QLatin1String(": ") + listed(advances)));
     const QFont narrow = ZAVSpeedometer::calcOptimalFontSize(QStringLiteral("100 %"), QRectF(0, 0, 40, 40), base);
     QVERIFY(narrow.pixelSize() < 36);
     QVERIFY(QFontMetricsF(narrow).horizontalAdvance(QStringLiteral("100 %")) <= 40);
