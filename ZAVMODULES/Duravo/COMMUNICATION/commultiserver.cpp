@@ -95,18 +95,15 @@ qintptr connectingDescriptor(QAbstractSocket *s)
 
 bool COMMultiServerPrivate::awaitConnectAttempt(QAbstractSocket *s, int ms)
 {
-    // What an earlier disconnect left in the pipe is not meant for this attempt.
-    char bytes[16];
-    while (giveUpPipe[0] >= 0 && ::read(giveUpPipe[0], bytes, sizeof bytes) > 0) {
-    }
     if (closing)
         return false;
     QElapsedTimer timer;
     timer.start();
     while (s->state() == QAbstractSocket::ConnectingState && giveUpPipe[0] >= 0) {
         const qintptr descriptor = connectingDescriptor(s);
-        const qint64 left = ms - timer.elapsed();
-        if (descriptor < 0 || left <= 0)
+        // A negative time-out waits as long as it takes.
+        const qint64 left = ms < 0 ? -1 : ms - timer.elapsed();
+        if (descriptor < 0 || (ms >= 0 && left <= 0))
             break; // the socket's own wait reports how it ends
         pollfd entries[2] = {{int(descriptor), POLLOUT, 0}, {giveUpPipe[0], POLLIN, 0}};
         const int ready = ::poll(entries, 2, int(qMin<qint64>(left, INT_MAX)));
@@ -128,6 +125,13 @@ void COMMultiServerPrivate::giveUpConnecting(bool closingForGood)
         const char byte = 1;
         const ssize_t written = ::write(giveUpPipe[1], &byte, 1);
         Q_UNUSED(written) // a full pipe already says it
+    }
+}
+
+void COMMultiServerPrivate::drainGiveUp()
+{
+    char bytes[16];
+    while (giveUpPipe[0] >= 0 && ::read(giveUpPipe[0], bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -884,7 +888,6 @@ bool COMMultiServer::disconnectChannel(unsigned long ms)
     }
     if (QThread::currentThread() == this)
         return false;
-    d->giveUpConnecting(false);
     if (!d->actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
         return false;
     const int state = d->actionState;
@@ -897,6 +900,9 @@ bool COMMultiServer::disconnectChannel(unsigned long ms)
         d->woken = false;
         d->actionState = COMMultiServerPrivate::Disconnecting;
     }
+    // A connection attempt of a send asked for before ends now; the disconnect takes the word
+    // back when it runs, so that later sends connect again.
+    d->giveUpConnecting(false);
     emit signalDisconnectChannel();
     {
         QMutexLocker locker(&d->waitLock);
@@ -926,6 +932,7 @@ void COMMultiServer::slotCloseChannel()
 
 void COMMultiServer::slotDisconnectChannel()
 {
+    d->drainGiveUp();
     d->initialTelegram = true;
     QAbstractSocket *s = d->socket ? d->socket->socket() : nullptr;
     if (s) {
@@ -1516,14 +1523,18 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
         d->socket->connectToHost(h, static_cast<quint16>(qMax(0, p)), QIODevice::ReadWrite, QString());
         if (COMMultiServerPrivate::sConnectPause > 0)
             QThread::msleep(static_cast<unsigned long>(COMMultiServerPrivate::sConnectPause.load()));
+        const int limit = d->connectionTimeout;
         QElapsedTimer connecting;
         connecting.start();
-        if (!d->awaitConnectAttempt(s, d->connectionTimeout)) {
+        if (!d->awaitConnectAttempt(s, limit)) {
             s->abort();
             fail(QStringLiteral("Connection attempt given up, the channel ends / Host: (%1:%2)").arg(h).arg(p));
             return;
         }
-        if (!d->socket->waitForConnected(int(qMax<qint64>(1, d->connectionTimeout - connecting.elapsed())))) {
+        // The rest of the time-out, at least 1 ms where the wait has its end: a connection the
+        // wait above saw made is taken at once.
+        const int rest = limit <= 0 ? limit : int(qMax<qint64>(1, limit - connecting.elapsed()));
+        if (!d->socket->waitForConnected(rest)) {
             const QString text = QStringLiteral("%1 / Host: (%2:%3)").arg(s->errorString()).arg(h).arg(p);
             // Leave the socket unconnected, so that the next send starts a fresh connection.
             s->abort();

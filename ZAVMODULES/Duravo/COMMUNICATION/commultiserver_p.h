@@ -49,8 +49,11 @@ public:
     // channel is told to end or disconnect meanwhile (false then). The caller's thread never
     // waits for a connection attempt: it only tells the attempt to end.
     bool awaitConnectAttempt(QAbstractSocket *socket, int ms);
-    // Any thread: ends a connection attempt now running (closing: and every later one).
+    // Any thread: ends a connection attempt now running or about to run (closing: and every
+    // later one).
     void giveUpConnecting(bool closing);
+    // Channel thread: a disconnect has run; later attempts connect again.
+    void drainGiveUp();
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
     // Turns off the send delay on a connected socket.

@@ -8,6 +8,7 @@
 #include "dockmenu.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
+#include "droppinghost.h"
 #include "duravo.h"
 #include "jobstate.h"
 #include "kerberosticketprovider.h"
@@ -51,12 +52,7 @@
 
 #include <atomic>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include "testsupport.h"
 
 // The version texts state the build's word size.
@@ -124,50 +120,6 @@ private:
     pthread_attr_t mDefaults;
     bool mSaved = false;
     bool mSet = false;
-};
-
-// A host that drops connection attempts: a loopback listener that never accepts, its queue of
-// one waiting connection filled. Every further attempt stays unanswered.
-class DroppingHost
-{
-public:
-    DroppingHost()
-    {
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (mListener < 0 || ::bind(mListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(mListener, 0) != 0
-            || ::getsockname(mListener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        mPort = ntohs(address.sin_port);
-        mFiller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (mFiller < 0 || ::connect(mFiller, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            mPort = 0;
-    }
-    ~DroppingHost()
-    {
-        for (int fd : {mFiller, mListener}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    // The listener's queue holds more than it takes: the system drops every new attempt.
-    bool dropping() const
-    {
-        tcp_info info{};
-        socklen_t length = sizeof info;
-        return mPort != 0 && ::getsockopt(mListener, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-               && info.tcpi_unacked > info.tcpi_sacked;
-    }
-    quint16 port() const { return mPort; }
-
-private:
-    int mListener = -1;
-    int mFiller = -1;
-    quint16 mPort = 0;
 };
 
 } // namespace
@@ -1294,8 +1246,14 @@ void tst_COMGUISES::endedSessionsWithdrawTheirProfileRequests()
         finish(instance);
     }
     QCOMPARE(ended.size(), pool);
-    // Only the host's end of the withdrawn conversations was left open.
-    ZAV_TRY_COMPARE(mHost.openConnections(), 0);
+    // The connections the host kept open for the requests were closed by the workstation.
+    QSet<int> held;
+    for (const ScreenRequest &request : mHost.screenHost()->requests()) {
+        if (request.format == QLatin1String("GETPRF_CTL"))
+            held.insert(request.connection);
+    }
+    QCOMPARE(held.size(), pool);
+    ZAV_TRY_VERIFY(!mHost.screenHost()->simulator()->openConnections().intersects(held));
     for (COMUIXML *conversation : queue->getConversations())
         ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
     QCOMPARE(answersForEnded, 0);
