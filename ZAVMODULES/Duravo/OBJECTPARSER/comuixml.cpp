@@ -161,10 +161,11 @@ public:
     }
 
     // Ends the connection of a request nobody waits for any more; the conversation is free once
-    // it is down.
-    void dropConnection()
+    // it is down. A request whose send the channel has not yet taken up (still unconnected) is
+    // caught by the disconnect too, as it runs after that send.
+    void dropConnection(bool evenUnconnected)
     {
-        if (!channel || channel->getSocketState() == QAbstractSocket::UnconnectedState)
+        if (!channel || (!evenUnconnected && channel->getSocketState() == QAbstractSocket::UnconnectedState))
             return;
         disconnecting = true;
         channel->disconnectChannel(1000);
@@ -644,7 +645,7 @@ void COMUIXML::slotRequestTimeout()
     d->refuse(text);
     // A host that keeps the connection open without answering would hold the conversation for
     // good: drop the connection, so that the next request starts afresh.
-    d->dropConnection();
+    d->dropConnection(false);
 }
 
 bool COMUIXML::withdraw(const QUuid &id)
@@ -654,7 +655,7 @@ bool COMUIXML::withdraw(const QUuid &id)
     ZAVLOG(INFO, d->sessionId) << "Request withdrawn by its requester, program: " << d->currentRequest.getProgramName();
     d->requestTimer->stop();
     d->abandoned = true;
-    d->dropConnection();
+    d->dropConnection(true);
     return true;
 }
 
