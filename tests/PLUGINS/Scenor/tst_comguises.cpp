@@ -1179,7 +1179,7 @@ void tst_COMGUISES::exitRequestEndsTheSession_data()
 }
 
 // Once its exit request went out, the session ends with the connection's end: it neither
-// recovers nor logs on again, and the instance goes before the kill timer could end it.
+// recovers nor logs on again, and the instance goes without waiting for the kill timer.
 void tst_COMGUISES::exitRequestEndsTheSession()
 {
     QFETCH(bool, hostCloses);
@@ -1192,23 +1192,25 @@ void tst_COMGUISES::exitRequestEndsTheSession()
         });
     }
     const auto responder = qScopeGuard([this] { mHost.setTelegramResponder({}); });
+    // A kill timer beyond the hang bound: only the host's answer can end the session in time.
+    mGlobal->setValue(QStringLiteral("KillSession"), 600);
+    const auto killTimer = qScopeGuard([this] { mGlobal->setValue(QStringLiteral("KillSession"), 5); });
     ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("otto")},
                                             {QStringLiteral("Password"), QStringLiteral("pw7")}});
     QPointer<ZAVGUIInstance> guard(instance);
     instance->startInstance();
     ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
-    QList<COMGUISES::SessionStates> states;
-    connect(instance->getSession(), &COMGUISES::changeSessionStates, this,
-            [&states](COMGUISES::SessionStates state) { states << state; });
+    QSignalSpy states(instance->getSession(), &COMGUISES::changeSessionStates);
     QSignalSpy lost(instance->getSession(), &COMGUISES::signalLostConnection);
     instance->shutdown();
     ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
     QCOMPARE(mHost.loginCount(), 1);
     QCOMPARE(lost.size(), 0);
     QVERIFY(!states.isEmpty());
-    for (COMGUISES::SessionStates state : qAsConst(states))
-        QVERIFY2(!state.testFlag(COMGUISES::Recovering), "the session recovered after its exit request");
-    QCOMPARE(states.last(), COMGUISES::SessionStates(COMGUISES::Terminated));
+    for (const QList<QVariant> &state : qAsConst(states))
+        QVERIFY2(!state.at(0).value<COMGUISES::SessionStates>().testFlag(COMGUISES::Recovering),
+                 "the session recovered after its exit request");
+    QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(COMGUISES::Terminated));
 }
 
 // The profile requests of sessions that ended go with them: the host sees their connections
