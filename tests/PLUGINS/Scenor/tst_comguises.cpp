@@ -1,7 +1,9 @@
 // The GUI session's plug-in object, instance and host session against the host simulator on
 // loopback: session ids and numbers, the channel's connection string and header, the login
 // record as the host reads it, the profile answer, keep-alives, the logon dialog, the login
-// time-out, a second session of the process, and the Kerberos logon.
+// time-out, a second session of the process, the Kerberos logon, the session's end (the host
+// closing the connection on the exit request, profile requests of ended sessions, a session
+// ended while its channel connects) and the super-user mark of a late profile.
 
 #include "comguises.h"
 #include "configdialog.h"
