@@ -18,7 +18,8 @@
 # On a desktop the windows open. Without a display (no DISPLAY, or ZAV_HEADLESS=1) everything runs
 # under Xvfb, a screenshot is written and its path printed (the session window after the logon, or
 # with -OverrideAutoStart the start centre's window), and the programs end. ZAV_DEMO_FIRST=<screen
-# file> makes the demo host answer the logon with that screen instead of the main menu.
+# file> makes the demo host answer the logon with that screen instead of the main menu;
+# ZAV_DEMO_EXIT=close makes it answer a session's exit request by closing the connection.
 # ZAV_DEMO_SHOTS=all (under Xvfb) writes a screenshot of every program's window and of every demo
 # screen into the installation folder's SHOTS/ and ends (=screens or =programs: only those). The
 # programs of such a run start from a clean state: an installation of their own in
@@ -230,6 +231,7 @@ PORT=
 start_host() {
   local args=(--demo "$DEMO" --files "$WORK/HOSTFILES" --port "${PORT:-0}" "${DEMOVALUES[@]}")
   if [ -n "${1:-}" ]; then args+=(--demo-first "$1"); fi
+  if [ "${ZAV_DEMO_EXIT:-}" = close ]; then args+=(--demo-exit-close); fi
   : >"$HOSTLOG"
   "$BUILD/bin/hostsim" "${args[@]}" >"$HOSTLOG" 2>&1 &
   HOSTPID=$!

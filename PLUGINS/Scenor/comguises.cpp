@@ -230,6 +230,9 @@ public:
     // The channel's socket was reported connected and not yet unconnected since.
     bool connectionUp = false;
     QString pendingProfileRequest;
+    // The user ended the session and its exit request went to the host: the connection's end
+    // ends the session, it is no loss to recover from.
+    bool exitRequested = false;
     QMutex startGuard;
     QPointer<QLineEdit> sessionIdField;
     QPointer<QComboBox> startTypeField;
@@ -409,6 +412,12 @@ COMGUISES::~COMGUISES()
     // deferred deletion of the parent (the instance asks for its own right after this object's):
     // the parent must not delete this object a second time meanwhile.
     setParent(nullptr);
+    // The session's screen request still unanswered holds a conversation of the process's pool,
+    // which other sessions share: it goes with the session, its connection closed.
+    if (!d->pendingProfileRequest.isEmpty()) {
+        if (MultiCOMUIXML *queue = GetDefaultComInstance()->getMultiCOMUIXML())
+            queue->withdrawRequest(QUuid(d->pendingProfileRequest));
+    }
     if (d->channel) {
         d->channel->disconnect(this);
         d->channel->setDisableProcessEvents(true);
@@ -881,6 +890,9 @@ void COMGUISES::sendLogin()
                                      QFlags<ZAVDataFormater::FieldType>(0x0A));
             COMUIXMLData request(QLatin1String(kProfileProgram), QLatin1String(kProfileFormat), container, d->sessionId,
                                  QString());
+            // A logon attempt before this one no longer waits for its profile.
+            if (!d->pendingProfileRequest.isEmpty())
+                queue->withdrawRequest(QUuid(d->pendingProfileRequest));
             d->pendingProfileRequest = queue->requestCOMUIXML(request).toString();
         }
     } else {
@@ -920,6 +932,7 @@ void COMGUISES::slotResponseCOMUIXML(COMUIXMLData response)
     const bool superUser =
         container->getTextValueByFieldName(QStringLiteral("UPSUSO"), 0).toString().trimmed().toInt() == 1;
     d->parameters.insert(QStringLiteral("IsSuperUser"), superUser);
+    emit signalSuperUserKnown(superUser);
 }
 
 void COMGUISES::loginTimeout()
@@ -1992,6 +2005,10 @@ void COMGUISES::connectionFailed(bool unreachable)
 
 void COMGUISES::prepareSessionRecovery(bool pending)
 {
+    if (d->exitRequested) {
+        endAfterExitRequest();
+        return;
+    }
     d->channel->setKeepAliveEnabled(false);
     createChannel();
     if (d->currentDisplay) {
@@ -2018,6 +2035,19 @@ void COMGUISES::lostSendTelegramDetected()
     d->sendGuardTimer->stop();
     SESSIONLOG(INFO) << "No confirmation from server received, send data again...";
     prepareSessionRecovery(true);
+}
+
+void COMGUISES::endAfterExitRequest()
+{
+    d->state = Terminated;
+    d->progressTimer->stop();
+    d->loginGuardTimer->stop();
+    d->sendGuardTimer->stop();
+    d->recoveryTimer->stop();
+    d->killTimer->stop();
+    d->channel->setKeepAliveEnabled(false);
+    SESSIONLOG(INFO) << "The connection ended after the exit request, the session ends.";
+    emit changeSessionStates(d->state);
 }
 
 void COMGUISES::slotKillTimerTimeout()
@@ -2432,7 +2462,9 @@ void COMGUISES::disconnectSession()
         d->logonDialog->reject();
     d->killTimer->start();
     setTelegramCountOut(d->telegramCountOut + 1);
-    sendControlTelegram(QStringLiteral("MenuRequest"), {{QStringLiteral("mnu"), QStringLiteral("--EXITSESSION--")}});
+    if (sendControlTelegram(QStringLiteral("MenuRequest"), {{QStringLiteral("mnu"), QStringLiteral("--EXITSESSION--")}},
+                            QByteArray()))
+        d->exitRequested = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -158,6 +158,8 @@ signals:
     void changedSessionParameters(QString sessionId, QString startType);
     void signalShowVodevEverer();
     void signalUsageTimeoutActivated(int seconds);
+    // The user profile told whether the user is a super user.
+    void signalSuperUserKnown(bool superUser);
     void updateTableDetailInfo();
     void signalTransmissionStateChanged(int state);
     void changeWidget(QWidget *widget);
@@ -225,6 +227,8 @@ public slots:
     bool removeDynamicDisplay();
 
 private:
+    // The host closed the connection once the exit request was sent: the session ends.
+    void endAfterExitRequest();
     // Lays the dynamic document over the current display in the parser's dynamic mode.
     bool layDynamicDocument();
     // The numeric logon form's on-screen keyboard ("Logon/UseKeyboard", "Logon/KeyboardPath").

@@ -149,6 +149,8 @@ void ZAVGUIInstance::startInstance()
         connect(session, &COMGUISES::signalUsageTimeoutActivated, d->plugin.data(), &Scenor::slotStartUsageTimer);
     connect(session, &COMGUISES::signalTransmissionStateChanged, this,
             &ZAVGUIInstance::slotOnSignalTransmissionStateChanged, Qt::DirectConnection);
+    // The profile may answer after the first display: its windows show the mark at once.
+    connect(session, &COMGUISES::signalSuperUserKnown, this, &ZAVGUIInstance::updateSuperUserMark);
 
     if (d->testManager) {
         connect(d->testManager.data(), &TestManager::signalManualCheckAbort, session, &COMGUISES::disconnectSession);

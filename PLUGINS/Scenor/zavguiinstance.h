@@ -153,6 +153,8 @@ public slots:
     // A test script has ended: its result code becomes the exit code, its report is finished.
     void endTestScript();
     void updateStatusBar(ZAVSubDisplay *display, WidgetStorage *window);
+    // The super-user mark of every window's status bar follows the session's flag.
+    void updateSuperUserMark();
     void updateTableDetailInfo();
     void UpdateTableRowSize();
     void updateToolBar(ZAVSubDisplay *display, WidgetStorage *window);

@@ -948,6 +948,18 @@ void ZAVGUIInstance::updateStatusBar(ZAVSubDisplay *display, WidgetStorage *wind
     window->getChangedStates() |= WidgetStorage::StatusBar;
 }
 
+void ZAVGUIInstance::updateSuperUserMark()
+{
+    const bool superUser = sessionIsSuperUser(d->session);
+    for (WidgetStorage *window : qAsConst(d->windows)) {
+        QStatusBar *bar = window ? window->getStatusBar() : nullptr;
+        if (!bar)
+            continue;
+        for (ZAVLabel *label : bar->findChildren<ZAVLabel *>(QStringLiteral("SuperUserLabel")))
+            label->setVisible(superUser);
+    }
+}
+
 void ZAVGUIInstance::updateTableDetailInfo()
 {
     if (d->windows.isEmpty())

@@ -415,6 +415,19 @@ void tst_DemoHost::menuEntriesOpenTheirScreens()
     const SessionReply bye = demo.answer(enter);
     QCOMPARE(bye.payloads.size(), 1);
     QVERIFY(bye.payloads.first().contains("Exit"));
+
+    // The exit request: the "Exit" telegram, or the connection closed without a word.
+    SessionTelegram exit;
+    exit.controlType = QStringLiteral("MenuRequest");
+    exit.attributes.insert(QStringLiteral("mnu"), QStringLiteral("--EXITSESSION--"));
+    const SessionReply answered = demo.answer(exit);
+    QVERIFY(!answered.close);
+    QCOMPARE(answered.payloads.size(), 1);
+    QVERIFY(answered.payloads.first().contains("Exit"));
+    demo.setCloseOnExit(true);
+    const SessionReply closed = demo.answer(exit);
+    QVERIFY(closed.close);
+    QVERIFY(closed.payloads.isEmpty());
 }
 
 // The device screen's rotary table: framed requests in, framed answers out; a move sets the

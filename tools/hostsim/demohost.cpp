@@ -172,7 +172,7 @@ SessionReply DemoHost::answer(const SessionTelegram &telegram)
     const QString type = telegram.controlType;
     if (type == QLatin1String("MenuRequest")
         && telegram.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
-        return SessionReply::control(QStringLiteral("Exit"));
+        return mCloseOnExit ? SessionReply::drop() : SessionReply::control(QStringLiteral("Exit"));
     // The sign-off's button (field "SIGNOFF") ends the session; other keys go back to the menu.
     if (type == QLatin1String("FunctionCall")
         && telegram.attributes.value(QStringLiteral("fld")).trimmed() == QLatin1String("SIGNOFF"))
@@ -204,6 +204,12 @@ SessionReply DemoHost::answer(const SessionTelegram &telegram)
         reply.payloads << display(mCurrent);
     }
     return reply;
+}
+
+void DemoHost::setCloseOnExit(bool on)
+{
+    QMutexLocker locker(&mLock);
+    mCloseOnExit = on;
 }
 
 void DemoHost::install(SessionHost *host)

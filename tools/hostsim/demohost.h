@@ -32,6 +32,9 @@ public:
     // The display the logon gets: "main-menu.xml" unless set (one of the screen files, for a
     // picture of that display right after the logon); false for a name that is no screen file.
     bool setFirstScreen(const QString &name);
+    // The exit request is answered by closing the connection, as some hosts do, instead of with
+    // the "Exit" telegram.
+    void setCloseOnExit(bool on);
     // Sets the answers on a session host (its screen host answers phrase and profile requests).
     void install(SessionHost *host);
     // "http://127.0.0.1:port" of the port the workstation reaches the host on: screens' links and
@@ -61,6 +64,7 @@ private:
     QHash<QString, QString> mMenuScreens;
     QHash<QString, QString> mValues;
     SessionHost *mHost = nullptr;
+    bool mCloseOnExit = false;
     mutable QMutex mLock;
 };
 

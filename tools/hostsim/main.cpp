@@ -87,7 +87,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Demo host: NAME=VALUE for \"@DEMO_NAME@\" in the screens (device "
                                                       "ports, the FTP port); repeatable."),
                                        QStringLiteral("name=value"));
-    parser.addOptions({demoValue, demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
+    const QCommandLineOption demoExitClose(QStringLiteral("demo-exit-close"),
+                                           QStringLiteral("Demo host: answer a session's exit request by closing the "
+                                                          "connection instead of with the Exit telegram."));
+    parser.addOptions({demoExitClose, demoValue, demo, port, family, initial, tlglen, stxetx, compress, receipt, size, zip, chunk, delay, close, silent,
                        replies, cert, key, screen, exitTelegram, files, demoFirst});
     parser.process(app);
 
@@ -103,6 +106,7 @@ int main(int argc, char *argv[])
             err << "No demo screen to start with: " << parser.value(demoFirst) << '\n';
             return 2;
         }
+        services.demoHost()->setCloseOnExit(parser.isSet(demoExitClose));
         services.setFileFolder(parser.value(files));
         for (const QString &pair : parser.values(demoValue)) {
             const int equals = pair.indexOf(QLatin1Char('='));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTextCodec>
 #include <QtEndian>
@@ -58,6 +59,8 @@ COMMultiServerPrivate::COMMultiServerPrivate(COMMultiServer *owner)
 {
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe[0] = wakePipe[1] = -1;
+    if (::pipe2(giveUpPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        giveUpPipe[0] = giveUpPipe[1] = -1;
 }
 
 COMMultiServerPrivate::~COMMultiServerPrivate()
@@ -66,6 +69,69 @@ COMMultiServerPrivate::~COMMultiServerPrivate()
     for (int fd : wakePipe) {
         if (fd >= 0)
             ::close(fd);
+    }
+    for (int fd : giveUpPipe) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+namespace {
+
+// A socket tells its descriptor only once it is connected; while it connects, the notifier that
+// waits for the connection to be writable watches it (the notifiers of a TLS socket's plain
+// socket too).
+qintptr connectingDescriptor(QAbstractSocket *s)
+{
+    const QList<QSocketNotifier *> notifiers = s->findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Write && notifier->socket() >= 0)
+            return notifier->socket();
+    }
+    return -1;
+}
+
+} // namespace
+
+bool COMMultiServerPrivate::awaitConnectAttempt(QAbstractSocket *s, int ms)
+{
+    if (closing)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (s->state() == QAbstractSocket::ConnectingState && giveUpPipe[0] >= 0) {
+        const qintptr descriptor = connectingDescriptor(s);
+        // A negative time-out waits as long as it takes.
+        const qint64 left = ms < 0 ? -1 : ms - timer.elapsed();
+        if (descriptor < 0 || (ms >= 0 && left <= 0))
+            break; // the socket's own wait reports how it ends
+        pollfd entries[2] = {{int(descriptor), POLLOUT, 0}, {giveUpPipe[0], POLLIN, 0}};
+        const int ready = ::poll(entries, 2, int(qMin<qint64>(left, INT_MAX)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && entries[1].revents != 0)
+            return false;
+        if (ready != 0)
+            break; // connected or refused: the socket finds out which
+    }
+    return !closing;
+}
+
+void COMMultiServerPrivate::giveUpConnecting(bool closingForGood)
+{
+    if (closingForGood)
+        closing = true;
+    if (giveUpPipe[1] >= 0) {
+        const char byte = 1;
+        const ssize_t written = ::write(giveUpPipe[1], &byte, 1);
+        Q_UNUSED(written) // a full pipe already says it
+    }
+}
+
+void COMMultiServerPrivate::drainGiveUp()
+{
+    char bytes[16];
+    while (giveUpPipe[0] >= 0 && ::read(giveUpPipe[0], bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -767,6 +833,8 @@ bool COMMultiServer::closeChannel(unsigned long ms, bool deleteLater)
         quit();
         return true;
     }
+    // A connection attempt of the channel thread ends now: nobody waits for it.
+    d->giveUpConnecting(true);
     if (!d->actionLock.tryLock(static_cast<int>(qMin<unsigned long>(ms, INT_MAX))))
         return false;
     const int state = d->actionState;
@@ -832,6 +900,9 @@ bool COMMultiServer::disconnectChannel(unsigned long ms)
         d->woken = false;
         d->actionState = COMMultiServerPrivate::Disconnecting;
     }
+    // A connection attempt of a send asked for before ends now; the disconnect takes the word
+    // back when it runs, so that later sends connect again.
+    d->giveUpConnecting(false);
     emit signalDisconnectChannel();
     {
         QMutexLocker locker(&d->waitLock);
@@ -861,6 +932,7 @@ void COMMultiServer::slotCloseChannel()
 
 void COMMultiServer::slotDisconnectChannel()
 {
+    d->drainGiveUp();
     d->initialTelegram = true;
     QAbstractSocket *s = d->socket ? d->socket->socket() : nullptr;
     if (s) {
@@ -1451,7 +1523,18 @@ void COMMultiServer::slotSendData(COMData data, ConType type)
         d->socket->connectToHost(h, static_cast<quint16>(qMax(0, p)), QIODevice::ReadWrite, QString());
         if (COMMultiServerPrivate::sConnectPause > 0)
             QThread::msleep(static_cast<unsigned long>(COMMultiServerPrivate::sConnectPause.load()));
-        if (!d->socket->waitForConnected(d->connectionTimeout)) {
+        const int limit = d->connectionTimeout;
+        QElapsedTimer connecting;
+        connecting.start();
+        if (!d->awaitConnectAttempt(s, limit)) {
+            s->abort();
+            fail(QStringLiteral("Connection attempt given up, the channel ends / Host: (%1:%2)").arg(h).arg(p));
+            return;
+        }
+        // The rest of the time-out, at least 1 ms where the wait has its end: a connection the
+        // wait above saw made is taken at once.
+        const int rest = limit <= 0 ? limit : int(qMax<qint64>(1, limit - connecting.elapsed()));
+        if (!d->socket->waitForConnected(rest)) {
             const QString text = QStringLiteral("%1 / Host: (%2:%3)").arg(s->errorString()).arg(h).arg(p);
             // Leave the socket unconnected, so that the next send starts a fresh connection.
             s->abort();

@@ -45,6 +45,15 @@ public:
     // slept. Waits up to ms for the wake-up; the wait lock is not held.
     void waitForWakeUp(qint64 ms);
     void drainWakePipe(bool all);
+    // Channel thread: waits while the socket connects, up to ms, and gives up at once when the
+    // channel is told to end or disconnect meanwhile (false then). The caller's thread never
+    // waits for a connection attempt: it only tells the attempt to end.
+    bool awaitConnectAttempt(QAbstractSocket *socket, int ms);
+    // Any thread: ends a connection attempt now running or about to run (closing: and every
+    // later one).
+    void giveUpConnecting(bool closing);
+    // Channel thread: a disconnect has run; later attempts connect again.
+    void drainGiveUp();
     // Reads what the socket holds, at most kReadChunk bytes, into readBuffer.
     bool readChunk(QAbstractSocket *socket);
     // Turns off the send delay on a connected socket.
@@ -139,6 +148,9 @@ public:
     QWaitCondition wakeUp;
     bool woken = false;             // waitLock
     int wakePipe[2] = {-1, -1};
+    // A byte here ends the connection attempt that waits; the channel is closing for good.
+    int giveUpPipe[2] = {-1, -1};
+    std::atomic<bool> closing{false};
     QList<COMData> received;        // waitLock
     QList<COMData> deliverQueue;    // waitLock
     std::atomic<qint64> waitStart{0};

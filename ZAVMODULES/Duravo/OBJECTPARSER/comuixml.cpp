@@ -160,6 +160,25 @@ public:
         return true;
     }
 
+    // Ends the connection of a request nobody waits for any more; the conversation is free once
+    // it is down. A request whose send the channel has not yet taken up (still unconnected) is
+    // caught by the disconnect too, as it runs after that send.
+    void dropConnection(bool evenUnconnected)
+    {
+        if (!channel || (!evenUnconnected && channel->getSocketState() == QAbstractSocket::UnconnectedState))
+            return;
+        disconnecting = true;
+        channel->disconnectChannel(1000);
+        disconnecting = false;
+        if (channel->getSocketState() == QAbstractSocket::UnconnectedState) {
+            if (customUrl) {
+                channel->setUrl(param.hostUrl);
+                customUrl = false;
+            }
+            used = COMUIXML::Free;
+        }
+    }
+
     void logSent(const QString &program, const QByteArray &bytes) const
     {
         ZAVLOG(INFO, sessionId) << "Send COMUIXML, program: " << program;
@@ -186,9 +205,10 @@ public:
     std::unique_ptr<XSLModule> xslModule;
     COMUIXML::UsedState used = COMUIXML::Busy;
     QList<QPair<COMDataContainer::DataStates, COMData>> receiveList;
-    // The request timed out and was answered: whatever still arrives for it is dropped.
+    // The request timed out and was answered, or its requester withdrew it: whatever still
+    // arrives for it is dropped.
     bool abandoned = false;
-    // The connection of a timed-out request is being dropped: not free before it is down.
+    // The connection of a request given up is being dropped: not free before it is down.
     bool disconnecting = false;
 };
 
@@ -454,7 +474,7 @@ void COMUIXML::readyReadData(COMDataContainer::DataStates states, COMData &data)
     if (!complete && !(states & COMDataContainer::DataError))
         return;
     if (d->abandoned) {
-        ZAVLOG(WARNING, d->sessionId) << "Data for a request that already timed out dropped, program: "
+        ZAVLOG(WARNING, d->sessionId) << "Data for a request that timed out or was withdrawn dropped, program: "
                                       << d->currentRequest.getProgramName();
         return;
     }
@@ -625,18 +645,18 @@ void COMUIXML::slotRequestTimeout()
     d->refuse(text);
     // A host that keeps the connection open without answering would hold the conversation for
     // good: drop the connection, so that the next request starts afresh.
-    if (d->channel && d->channel->getSocketState() != QAbstractSocket::UnconnectedState) {
-        d->disconnecting = true;
-        d->channel->disconnectChannel(1000);
-        d->disconnecting = false;
-        if (d->channel->getSocketState() == QAbstractSocket::UnconnectedState) {
-            if (d->customUrl) {
-                d->channel->setUrl(d->param.hostUrl);
-                d->customUrl = false;
-            }
-            d->used = Free;
-        }
-    }
+    d->dropConnection(false);
+}
+
+bool COMUIXML::withdraw(const QUuid &id)
+{
+    if (id.isNull() || d->used != Busy || d->abandoned || d->currentRequest.getUuid() != id)
+        return false;
+    ZAVLOG(INFO, d->sessionId) << "Request withdrawn by its requester, program: " << d->currentRequest.getProgramName();
+    d->requestTimer->stop();
+    d->abandoned = true;
+    d->dropConnection(true);
+    return true;
 }
 
 void COMUIXML::slotSocketStateChanged(QAbstractSocket::SocketState state)

@@ -52,6 +52,9 @@ public:
     void start();
 
     UsedState getUsedState() const;
+    // Gives up the request of that uuid while it waits for its answer: the connection is dropped
+    // and nothing more is answered for it. False when this conversation serves no such request.
+    bool withdraw(const QUuid &id);
     // The login token sent with every request, and the user sent when a request brings none.
     void setCommunicationToken(const QString &token);
     void setUserName(const QString &userName);

@@ -92,6 +92,28 @@ QUuid MultiCOMUIXML::requestRawTelegram(COMUIXMLData request)
     return request.getUuid();
 }
 
+bool MultiCOMUIXML::withdrawRequest(const QUuid &id)
+{
+    if (id.isNull())
+        return false;
+    for (int i = 0; i < d->queue.size(); ++i) {
+        if (d->queue.at(i).getUuid() == id) {
+            ZAVLOG(DEBUG, d->queue.at(i).getSessionID()) << "Withdrawn before it was sent: "
+                                                        << d->queue.at(i).getProgramName();
+            d->queue.removeAt(i);
+            return true;
+        }
+    }
+    for (COMUIXML *conversation : qAsConst(d->conversations)) {
+        if (conversation->withdraw(id)) {
+            // The conversation may be free again: the next request need not wait for the timer.
+            d->timer->start(0);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MultiCOMUIXML::shutdown()
 {
     d->shuttingDown = true;

@@ -4,7 +4,8 @@
 // that comes back and listens to responseCOMUIXML, which carries every answer of every
 // conversation: a listener compares each answer's getUuid with its own ids, ignores the rest and
 // calls takeObject on the answers it keeps. Every request that was queued gets at least one
-// answer (a failure as a ZAVCOMControl of type 4, the end of the connection as type 3).
+// answer (a failure as a ZAVCOMControl of type 4, the end of the connection as type 3), unless
+// its requester withdraws it.
 //
 // The process's default queue is held by DefaultComInstance; the GUI session makes it with three
 // conversations. Queue, timer and conversations live in the thread that made the queue (the GUI
@@ -44,6 +45,10 @@ public:
     // The same for a raw request; its input data type says how it is sent (ByteRawData for a
     // raw telegram).
     QUuid requestRawTelegram(COMUIXMLData request);
+    // The requester no longer waits for the request of that uuid: taken from the queue, or, when
+    // a conversation serves it, its connection dropped and whatever still comes for it ignored.
+    // No answer of it follows. False when no waiting or unanswered request has that uuid.
+    bool withdrawRequest(const QUuid &id);
 
     // Refuses new requests, sends those still queued, and deletes the conversations once all are
     // free; then emits shutdownFinished. The queue object itself stays for its owner to delete.

@@ -3,6 +3,7 @@
 
 #include "queuedspy.h"
 #include "commultiserver.h"
+#include "droppinghost.h"
 #include "hostsimulator.h"
 #include "logfilethread.h"
 #include "logfolder.h"
@@ -128,6 +129,8 @@ private slots:
     void dumpsMaskSecrets();
 
     void disconnectKeepsTheThread();
+    void endingGivesUpAConnectionAttempt_data();
+    void endingGivesUpAConnectionAttempt();
     void closeChannelLifeCycle();
     void acceptedChannelTalksOnTheGivenSocket();
 
@@ -854,6 +857,41 @@ void tst_COMMultiServer::disconnectKeepsTheThread()
     QVERIFY(channel->sendData(COMData(QByteArray("two"), false), 5000).testDataState(COMDataContainer::DataComplete));
     QCOMPARE(sim.connectionCount(), 2);
     QVERIFY(sim.telegrams().last().initial);
+}
+
+void tst_COMMultiServer::endingGivesUpAConnectionAttempt_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("closing the channel") << true;
+    QTest::newRow("disconnecting it") << false;
+}
+
+// The channel's thread connects to a host that answers no attempt: closing or disconnecting
+// the channel ends the attempt instead of waiting for its time-out, and a disconnected channel
+// connects again with its next send.
+void tst_COMMultiServer::endingGivesUpAConnectionAttempt()
+{
+    QFETCH(bool, close);
+    DroppingHost host;
+    QVERIFY(host.port() != 0);
+    ZAV_TRY_VERIFY(host.dropping());
+    Channel channel = startChannel(QStringLiteral("HOST=127.0.0.1 PORT=%1 CONNECTIONTIMEOUT=60000 MLTUSRTLG").arg(host.port()));
+    COMData initial(QByteArray("one"), false);
+    initial.setInitialTelegram(true);
+    QVERIFY(channel->sendData(initial));
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectingState);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(close ? channel->closeChannel(5000, false) : channel->disconnectChannel(5000));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(channel->getSocketState(), QAbstractSocket::UnconnectedState);
+    if (close)
+        return;
+    HostSimulator sim;
+    QVERIFY(sim.start(0, true));
+    channel->setUrl(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port())));
+    QVERIFY(channel->sendData(COMData(QByteArray("two"), false), 5000).testDataState(COMDataContainer::DataComplete));
+    QCOMPARE(sim.connectionCount(), 1);
 }
 
 void tst_COMMultiServer::closeChannelLifeCycle()

@@ -2,6 +2,7 @@
 // simulator on loopback.
 
 #include "cachedfiledownloader.h"
+#include "comuixml.h"
 #include "defaultcominstance.h"
 #include "multicomuixml.h"
 #include "objectsettings.h"
@@ -36,6 +37,7 @@ private slots:
     void poolServesOneRequestPerFreeConversation();
     void everyListenerGetsEveryAnswer();
     void shutdownDrainsTheQueueThenRefuses();
+    void withdrawnRequestsGetNoAnswer();
     void tokenAndUserReachEveryConversation();
     void defaultInstanceHoldsOneQueue();
     void defaultInstanceServesTheTokenHandler();
@@ -175,6 +177,43 @@ void TestMultiCOMUIXML::shutdownDrainsTheQueueThenRefuses()
     QVERIFY(logs.text(QStringLiteral("COMUIXML")).contains(QLatin1String("Shutdown in progress, unable to request: raw telegram.")));
     QVERIFY(logs.text(QStringLiteral("COMUIXML")).contains(QLatin1String("Shutdown COMUIXML objects")));
     delete queue;
+}
+
+// A requester that no longer waits takes its request back: from the queue before it goes out,
+// or from the conversation that serves it, whose connection is closed even when the channel
+// has not yet taken the send up. None of them is answered; the next request gets the pool.
+void TestMultiCOMUIXML::withdrawnRequestsGetNoAnswer()
+{
+    mHost->setAnswer(QStringLiteral("SLOWPGM"), ScreenAnswer::silent());
+    MultiCOMUIXML queue(param(), nullptr, nullptr, 1);
+    ZAV_TRY_COMPARE(queue.getConversations().first()->getUsedState(), COMUIXML::Free);
+    COMUIXML *conversation = queue.getConversations().first();
+    AnswerLog log(&queue);
+    auto hostConnections = [this] { return mHost->simulator()->openConnections().size(); };
+
+    const QUuid queued = queue.requestCOMUIXML(request(QStringLiteral("SLOWPGM")));
+    QVERIFY(queue.withdrawRequest(queued));
+    QCOMPARE(queue.getQueueLength(), 0);
+
+    const QUuid served = queue.requestCOMUIXML(request(QStringLiteral("SLOWPGM")));
+    ZAV_TRY_COMPARE(mHost->requestCount(), 1);
+    const QUuid next = queue.requestCOMUIXML(request(QStringLiteral("MSGPGM")));
+    QVERIFY(queue.withdrawRequest(served));
+    QVERIFY(!queue.withdrawRequest(served));
+    QVERIFY(!queue.withdrawRequest(QUuid()));
+    ZAV_TRY_COMPARE(log.typesOf(next), QVector<int>({ZAVCOMControl::MessageInfo, ZAVCOMControl::Exit}));
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+
+    // Handed to the channel and taken back at once, whether or not its thread took the send up.
+    COMUIXMLData early = request(QStringLiteral("SLOWPGM"));
+    conversation->slotSendRequest(early);
+    QVERIFY(conversation->withdraw(early.getUuid()));
+    ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    ZAV_TRY_COMPARE(hostConnections(), 0);
+
+    QVERIFY(log.of(queued).isEmpty());
+    QVERIFY(log.of(served).isEmpty());
+    QVERIFY(log.of(early.getUuid()).isEmpty());
 }
 
 void TestMultiCOMUIXML::tokenAndUserReachEveryConversation()

@@ -1,13 +1,16 @@
 // The GUI session's plug-in object, instance and host session against the host simulator on
 // loopback: session ids and numbers, the channel's connection string and header, the login
 // record as the host reads it, the profile answer, keep-alives, the logon dialog, the login
-// time-out, a second session of the process, and the Kerberos logon.
+// time-out, a second session of the process, the Kerberos logon, the session's end (the host
+// closing the connection on the exit request, profile requests of ended sessions, a session
+// ended while its channel connects) and the super-user mark of a late profile.
 
 #include "comguises.h"
 #include "configdialog.h"
 #include "dockmenu.h"
 #include "commultiserver.h"
 #include "defaultcominstance.h"
+#include "droppinghost.h"
 #include "duravo.h"
 #include "jobstate.h"
 #include "kerberosticketprovider.h"
@@ -16,6 +19,9 @@
 #include "lostconnectiondialog.h"
 #include "mdecontroldialog.h"
 #include "logontestsupport.h"
+#include "comuixml.h"
+#include "multicomuixml.h"
+#include "hostsimcodec.h"
 #include "scenor.h"
 #include "tableprofile.h"
 #include "userprofile.h"
@@ -23,6 +29,8 @@
 #include "zavconfig.h"
 #include "zavguiinstance.h"
 #include "zavkeyboardbuffer.h"
+#include "widgetstorage.h"
+#include "zavlabel.h"
 #include "zavtokenhandler.h"
 
 #include <QAction>
@@ -41,6 +49,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <atomic>
@@ -154,6 +163,11 @@ private slots:
     void sessionStatesDriveTheInstance();
     void sessionEndsBeforeItsChannelThreadRuns();
     void closingTheDialogBeforeALoginKeepsTheSession();
+    void exitRequestEndsTheSession_data();
+    void exitRequestEndsTheSession();
+    void endedSessionsWithdrawTheirProfileRequests();
+    void endingWhileConnectingKeepsTheWindowResponsive();
+    void superUserMarkFollowsALateProfile();
     void usageTimerRestartsOnInput_data();
     void usageTimerRestartsOnInput();
     void usageTimeoutEndsEverySessionAtOnce();
@@ -174,6 +188,8 @@ private:
     Scenor *mPlugin = nullptr;
     std::shared_ptr<std::atomic<int>> mInactMinutes = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> mSuperUser = std::make_shared<std::atomic<int>>(0);
+    // The host keeps profile requests unanswered, their connections open.
+    std::shared_ptr<std::atomic<bool>> mHoldProfile = std::make_shared<std::atomic<bool>>(false);
     QList<QPointer<ZAVGUIInstance>> mInstances;
 };
 
@@ -190,8 +206,11 @@ void tst_COMGUISES::initTestCase()
     QVERIFY(mHost.start(0, true));
     auto inact = mInactMinutes;
     auto super = mSuperUser;
-    mHost.screenHost()->setResponder([inact, super](const ScreenRequest &request) {
+    auto hold = mHoldProfile;
+    mHost.screenHost()->setResponder([inact, super, hold](const ScreenRequest &request) {
         if (request.program == QLatin1String("LGPGM2745") && request.format == QLatin1String("GETPRF_CTL")) {
+            if (hold->load())
+                return ScreenAnswer::silent();
             return ScreenAnswer::screen(ScreenHost::document(ScreenHost::subServiceXml(
                 QStringLiteral("PRF"),
                 ScreenHost::dataContainerXml(QStringLiteral("GETPRF_CTL"), {QStringLiteral("USRINACT"), QStringLiteral("UPSUSO")},
@@ -250,6 +269,7 @@ void tst_COMGUISES::cleanupTestCase()
 
 void tst_COMGUISES::init()
 {
+    mHoldProfile->store(false);
     mHost.clear();
     mHost.setLoginAnswers({});
     COMGUISES::setLastLogonData(QString(), QString());
@@ -1151,6 +1171,181 @@ void tst_COMGUISES::menuDockFollowsItsSettings()
     for (const char *key : {"Appearance/MenuDock/Visible", "Styles/Objects/DockMenu/ToolButtonStyle",
                             "ToggleMenuAutomatically", "ShowTreeMenu"})
         mInstance->remove(QLatin1String(key));
+}
+
+void tst_COMGUISES::exitRequestEndsTheSession_data()
+{
+    QTest::addColumn<bool>("hostCloses");
+    QTest::newRow("the host answers with its exit telegram") << false;
+    QTest::newRow("the host closes the connection") << true;
+}
+
+// Once its exit request went out, the session ends with the connection's end: it neither
+// recovers nor logs on again, and the instance goes without waiting for the kill timer.
+void tst_COMGUISES::exitRequestEndsTheSession()
+{
+    QFETCH(bool, hostCloses);
+    if (hostCloses) {
+        mHost.setTelegramResponder([](const ZavHostSim::SessionTelegram &t) {
+            if (t.controlType == QLatin1String("MenuRequest")
+                && t.attributes.value(QStringLiteral("mnu")) == QLatin1String("--EXITSESSION--"))
+                return SessionReply::drop();
+            return SessionReply();
+        });
+    }
+    const auto responder = qScopeGuard([this] { mHost.setTelegramResponder({}); });
+    // A kill timer beyond the hang bound: only the host's answer can end the session in time.
+    mGlobal->setValue(QStringLiteral("KillSession"), 600);
+    const auto killTimer = qScopeGuard([this] { mGlobal->setValue(QStringLiteral("KillSession"), 5); });
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("otto")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw7")}});
+    QPointer<ZAVGUIInstance> guard(instance);
+    instance->startInstance();
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    QSignalSpy states(instance->getSession(), &COMGUISES::changeSessionStates);
+    QSignalSpy lost(instance->getSession(), &COMGUISES::signalLostConnection);
+    instance->shutdown();
+    ZAV_TRY_VERIFY(!guard || guard->getState() == ZAVInstanceInterface::Finished);
+    QCOMPARE(mHost.loginCount(), 1);
+    QCOMPARE(lost.size(), 0);
+    QVERIFY(!states.isEmpty());
+    for (const QList<QVariant> &state : qAsConst(states))
+        QVERIFY2(!state.at(0).value<COMGUISES::SessionStates>().testFlag(COMGUISES::Recovering),
+                 "the session recovered after its exit request");
+    QCOMPARE(states.last().at(0).value<COMGUISES::SessionStates>(), COMGUISES::SessionStates(COMGUISES::Terminated));
+}
+
+// The profile requests of sessions that ended go with them: the host sees their connections
+// closed, nobody gets an answer for them, and the next session's request has the pool to itself.
+void tst_COMGUISES::endedSessionsWithdrawTheirProfileRequests()
+{
+    MultiCOMUIXML *queue = GetDefaultComInstance()->getMultiCOMUIXML();
+    QVERIFY(queue);
+    QSet<QUuid> ended;
+    int answersForEnded = 0;
+    QMetaObject::Connection answers =
+        connect(queue, &MultiCOMUIXML::responseCOMUIXML, this, [&ended, &answersForEnded](COMUIXMLData response) {
+            if (ended.contains(response.getUuid()))
+                ++answersForEnded;
+        });
+    const auto disconnect = qScopeGuard([answers] { QObject::disconnect(answers); });
+    auto profileRequests = [this] {
+        int count = 0;
+        for (const ScreenRequest &request : mHost.screenHost()->requests())
+            count += request.format == QLatin1String("GETPRF_CTL") ? 1 : 0;
+        return count;
+    };
+
+    // As many sessions as the pool has conversations, each leaving its request unanswered.
+    mHoldProfile->store(true);
+    const int pool = queue->getConversations().size();
+    QVERIFY(pool > 0);
+    for (int i = 0; i < pool; ++i) {
+        ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("slow%1").arg(i)},
+                                                {QStringLiteral("Password"), QStringLiteral("pw")}});
+        instance->startInstance();
+        ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+        ZAV_TRY_COMPARE(profileRequests(), i + 1);
+        ended.insert(QUuid(instance->getSession()->getPendingProfileRequest()));
+        finish(instance);
+    }
+    QCOMPARE(ended.size(), pool);
+    // The connections the host kept open for the requests were closed by the workstation.
+    QSet<int> held;
+    for (const ScreenRequest &request : mHost.screenHost()->requests()) {
+        if (request.format == QLatin1String("GETPRF_CTL"))
+            held.insert(request.connection);
+    }
+    QCOMPARE(held.size(), pool);
+    ZAV_TRY_VERIFY(!mHost.screenHost()->simulator()->openConnections().intersects(held));
+    for (COMUIXML *conversation : queue->getConversations())
+        ZAV_TRY_COMPARE(conversation->getUsedState(), COMUIXML::Free);
+    QCOMPARE(answersForEnded, 0);
+
+    mHoldProfile->store(false);
+    mSuperUser->store(1);
+    const auto superUser = qScopeGuard([this] { mSuperUser->store(0); });
+    ZAVGUIInstance *live = newInstance({{QStringLiteral("UserName"), QStringLiteral("quick")},
+                                        {QStringLiteral("Password"), QStringLiteral("pw")}});
+    live->startInstance();
+    ZAV_TRY_VERIFY(live->getSession()->getParameters().value(QStringLiteral("IsSuperUser")).toBool());
+    QCOMPARE(profileRequests(), pool + 1);
+    QCOMPARE(answersForEnded, 0);
+    finish(live);
+}
+
+// A session deleted while its channel connects to a host that never answers the attempt: the
+// GUI thread goes on with its events, its timer never held up for long.
+void tst_COMGUISES::endingWhileConnectingKeepsTheWindowResponsive()
+{
+    DroppingHost host;
+    QVERIFY(host.port() != 0);
+    ZAV_TRY_VERIFY(host.dropping());
+    mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(host.port()));
+    const auto port = qScopeGuard([this] { mGlobal->setValue(QStringLiteral("MLTSRVPORT1"), QString::number(mHost.port())); });
+    auto *session = new COMGUISES({{QStringLiteral("SessionID"), QStringLiteral("DROP")},
+                                   {QStringLiteral("UserName"), QStringLiteral("anna")},
+                                   {QStringLiteral("Password"), QStringLiteral("pw")}},
+                                  nullptr);
+    QPointer<COMMultiServer> channel(session->getChannel());
+    session->sendLogin();
+    ZAV_TRY_COMPARE(channel->getSocketState(), QAbstractSocket::ConnectingState);
+
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            longestGap = qMax(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    ticks.start();
+    QTimer::singleShot(30, this, [session] { delete session; });
+    // The channel goes once its thread has given the attempt up.
+    ZAV_TRY_VERIFY(!channel);
+    const qint64 lastBefore = lastTick;
+    ZAV_TRY_VERIFY(lastTick > lastBefore);
+    ticks.stop();
+    QVERIFY2(longestGap <= 100, qPrintable(QStringLiteral("the GUI thread was held up for %1 ms").arg(longestGap)));
+}
+
+// The profile answers after the first display: the display's status bar shows the mark as soon
+// as the profile says super user.
+void tst_COMGUISES::superUserMarkFollowsALateProfile()
+{
+    mHoldProfile->store(true);
+    mSuperUser->store(1);
+    const auto superUser = qScopeGuard([this] { mSuperUser->store(0); });
+    ZAVGUIInstance *instance = newInstance({{QStringLiteral("UserName"), QStringLiteral("late")},
+                                            {QStringLiteral("Password"), QStringLiteral("pw")}});
+    instance->startInstance();
+    ZAV_TRY_COMPARE(instance->getState(), ZAVInstanceInterface::Instantiated);
+    int connection = -1;
+    ZAV_TRY_VERIFY([&] {
+        for (const ScreenRequest &request : mHost.screenHost()->requests()) {
+            if (request.format == QLatin1String("GETPRF_CTL"))
+                connection = request.connection;
+        }
+        return connection >= 0;
+    }());
+    ZAV_TRY_VERIFY(!instance->getWidgetStack().isEmpty() && instance->getWidgetStack().last()->getStatusBar());
+    QStatusBar *bar = instance->getWidgetStack().last()->getStatusBar();
+    auto *mark = bar->findChild<ZAVLabel *>(QStringLiteral("SuperUserLabel"));
+    QVERIFY(mark);
+    QVERIFY(!mark->isVisibleTo(bar));
+
+    const QByteArray answer = ScreenHost::document(ScreenHost::subServiceXml(
+        QStringLiteral("PRF"), ScreenHost::dataContainerXml(QStringLiteral("GETPRF_CTL"),
+                                                            {QStringLiteral("USRINACT"), QStringLiteral("UPSUSO")},
+                                                            {{QStringLiteral("0"), QStringLiteral("1")}})));
+    mHost.screenHost()->simulator()->sendTo({connection}, ZavHostSim::Codec::multiServer(answer, -1, false));
+    ZAV_TRY_VERIFY(instance->getSession()->getParameters().value(QStringLiteral("IsSuperUser")).toBool());
+    QVERIFY(mark->isVisibleTo(bar));
+    finish(instance);
 }
 
 QTEST_MAIN(tst_COMGUISES)
