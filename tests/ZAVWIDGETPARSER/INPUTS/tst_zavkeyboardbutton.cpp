@@ -92,6 +92,7 @@ private slots:
     void modifierKeyCycle();
     void modifierCaptionFollowsTheTranslation();
     void modifierKeysWiredBySignalMapper();
+    void builtInAlphaKeyboard_data();
     void builtInAlphaKeyboard();
     void picturesFromTheCache();
     void picturesFromTheWebServer();
@@ -437,41 +438,87 @@ void TestZAVKeyboardButton::modifierKeysWiredBySignalMapper()
     ZAV_TRY_COMPARE(line->text(), QStringLiteral("BBBB"));
 }
 
+void TestZAVKeyboardButton::builtInAlphaKeyboard_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("latched"); // modifier keys pressed before the key
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QString>("typed");
+    const QString shift = QStringLiteral("Key_05_01_Fnct");
+    const QString functionKeys = QStringLiteral("Key_03_01_Fnct");
+    const QString strg = QStringLiteral("Key_06_01_Fnct");
+    const QString altGr = QStringLiteral("Key_06_04_Fnct");
+    const QString q = QStringLiteral("Key_02_02");
+    QTest::newRow("shift w") << "DEU" << QStringList{shift} << "Key_02_03" << "W" << "W" << "W";
+    QTest::newRow("AltGr q") << "ENU" << QStringList{altGr} << q << "@" << "@" << "@";
+    QTest::newRow("Fxx q") << "ENU" << QStringList{functionKeys} << q << "F1" << "F1" << "";
+    // The shifted function keys and the control layer show the key as it is marked, not the
+    // sequence they send.
+    QTest::newRow("Fxx Shift q") << "ENU" << QStringList{functionKeys, shift} << q << "F13" << "Shift+F1" << "";
+    QTest::newRow("Fxx Shift +") << "DEU" << QStringList{shift, functionKeys} << "Key_02_13" << "F24" << "Shift+F12"
+                                 << "";
+    QTest::newRow("Strg q") << "ENU" << QStringList{strg} << q << "q" << "Ctrl+q" << "";
+    QTest::newRow("Strg <") << "DEU" << QStringList{strg} << "Key_05_02" << "<" << "Ctrl+<" << "";
+    QTest::newRow("Strg Enter") << "DEU" << QStringList{strg} << "Key_02_14" << "" << "Ctrl+Enter" << "";
+}
+
 void TestZAVKeyboardButton::builtInAlphaKeyboard()
 {
+    QFETCH(QString, language);
+    QFETCH(QStringList, latched);
+    QFETCH(QString, keyName);
+    QFETCH(QString, caption);
+    QFETCH(QString, sequence);
+    QFETCH(QString, typed);
     // The keyboard dock's own description, as the object parser builds it for the dock.
     QFile file(QStringLiteral(ZAV_KEYBOARD_XML_DIR "/Keyboard_alpha.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString description = QString::fromUtf8(file.readAll());
     description.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*>")));
     Screen screen;
-    screen.settings.setLanguage(QStringLiteral("DEU"));
+    screen.settings.setLanguage(language);
     QVERIFY(screen.parse(keyScreen(description)));
-    auto *shift = screen.find<ZAVFunctionKeyboardButton>(QStringLiteral("Key_05_01_Fnct"));
-    auto *keyW = screen.find<ZAVKeyboardButton>(QStringLiteral("Key_02_03"));
+    auto *key = screen.find<ZAVKeyboardButton>(keyName);
     auto *line = screen.find<ZAVLineEdit>(QStringLiteral("L"));
-    QVERIFY(shift && keyW && line);
-    QCOMPARE(shift->modifier(), 1);
-    QCOMPARE(keyW->text(), QStringLiteral("w"));
+    QVERIFY(key && line);
+    const QString plainCaption = key->text();
     QWidget *window = screen.rootWidget();
     window->show();
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
     ZAV_TRY_VERIFY(line->hasFocus());
-    shift->click();
-    QCOMPARE(keyW->text(), QStringLiteral("W"));
-    keyW->click();
-    QCOMPARE(shift->lockState(), 0);
-    QCOMPARE(keyW->text(), QStringLiteral("w"));
-    ZAV_TRY_COMPARE(line->text(), QStringLiteral("W"));
-    // Every key of the description reacts to the language of the dock.
+    int modifiers = 0;
+    for (const QString &name : latched) {
+        auto *modifierKey = screen.find<ZAVFunctionKeyboardButton>(name);
+        QVERIFY(modifierKey);
+        modifierKey->click();
+        modifiers |= modifierKey->modifier();
+    }
+    QCOMPARE(key->activeModifiers(), modifiers);
+    QVERIFY(key->isEnabled());
+    QCOMPARE(key->text(), caption);
+    QCOMPARE(key->definition(language + QString::number(modifiers)).value(QStringLiteral("KeySequence")).toString(),
+             sequence);
+    // No key of the layer shows a modifier's name in its caption.
     const QList<ZAVKeyboardButton *> keys = screen.root->findChildren<ZAVKeyboardButton *>();
     QVERIFY(keys.size() > 40);
-    for (ZAVKeyboardButton *key : keys)
-        key->slotSetLanguage(QStringLiteral("ENU"));
-    QCOMPARE(keyW->text(), QStringLiteral("w"));
-    QVERIFY(keyW->isEnabled());
+    const QRegularExpression modifierName(QStringLiteral("^(Shift|Ctrl|Alt|Meta)\\+."));
+    for (ZAVKeyboardButton *other : keys)
+        QVERIFY2(!other->text().contains(modifierName), qPrintable(other->objectName() + u' ' + other->text()));
+    // The next key types its layer and releases the modifiers.
+    key->click();
+    for (const QString &name : latched)
+        QCOMPARE(screen.find<ZAVFunctionKeyboardButton>(name)->lockState(), 0);
+    QCOMPARE(key->text(), plainCaption);
+    ZAV_TRY_COMPARE(line->text(), typed);
+    // Every key of the description reacts to the language of the dock.
+    for (ZAVKeyboardButton *other : keys)
+        other->slotSetLanguage(QStringLiteral("ENU"));
+    QCOMPARE(key->text(), plainCaption);
+    QVERIFY(key->isEnabled());
 }
 
 void TestZAVKeyboardButton::picturesFromTheCache()
