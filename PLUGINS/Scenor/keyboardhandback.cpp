@@ -109,6 +109,14 @@ bool pointerOverAnotherProgram(xcb_connection_t *connection, xcb_window_t root, 
     return true;
 }
 
+bool windowExists(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    std::free(reply);
+    return reply != nullptr;
+}
+
 // The program's connection to the X server, or null off X.
 xcb_connection_t *xConnection()
 {
@@ -162,6 +170,27 @@ KeyboardAt keyboardOnTheXServer(QWidget **ours)
     return KeyboardAt::AnotherProgram;
 }
 
+// Whether a window manager runs on the X display: the window it names on the root window as its
+// own exists.
+bool windowManagerRuns(xcb_connection_t *connection)
+{
+    static const QByteArray name("_NET_SUPPORTING_WM_CHECK");
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, quint16(name.size()), name.constData()), nullptr);
+    const xcb_atom_t check = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t named = XCB_NONE;
+    if (property && xcb_get_property_value_length(property) >= int(sizeof(xcb_window_t)))
+        named = *static_cast<const xcb_window_t *>(xcb_get_property_value(property));
+    std::free(property);
+    return named != XCB_NONE && windowExists(connection, named);
+}
+
 } // namespace
 
 KeyboardHandBack::KeyboardHandBack(QObject *parent) : QObject(parent)
@@ -182,6 +211,10 @@ KeyboardHandBack *KeyboardHandBack::instance() { return theInstance(); }
 
 bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
 {
+    // The user works in the program: a window that takes the keyboard from here on has it by the
+    // user's hand.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) && event->spontaneous())
+        mGiveBack.clear();
     if ((event->type() != QEvent::Hide && event->type() != QEvent::Show) || event->spontaneous()
         || !watched->isWidgetType())
         return false;
@@ -200,6 +233,7 @@ bool KeyboardHandBack::eventFilter(QObject *watched, QEvent *event)
     // Where the keys go to another program's window under the pointer, only the window's own
     // keyboard counts: by Qt's reckoning, or by the X server's just before the window went unless
     // another program had the keyboard as the window was shown (the window took it from there).
+    dropGiveBack(widget);
     const bool xHadItOnTheWindow = mHiddenWithTheKeyboard && mHiddenWithTheKeyboard == widget->windowHandle();
     mHiddenWithTheKeyboard.clear();
     const bool tookItFromAnotherProgram = mShownWhileAnotherProgramHadTheKeyboard.contains(widget);
@@ -239,10 +273,22 @@ void KeyboardHandBack::shown(QWidget *window)
         anotherProgramsKeyboard = mLeftOnTheRoot != LeftOnTheRoot::ThePrograms;
     else
         mLeftOnTheRoot = LeftOnTheRoot::No;
+    dropGiveBack(window);
     if (anotherProgramsKeyboard) {
         mShownWhileAnotherProgramHadTheKeyboard.append(window);
         while (mShownWhileAnotherProgramHadTheKeyboard.size() > kRemembered)
             mShownWhileAnotherProgramHadTheKeyboard.removeFirst();
+        // Where the keyboard is to go back to, should the window take it (a modal box asks for it
+        // as it comes onto the screen); a window manager decides that itself.
+        xcb_connection_t *connection = xConnection();
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        if (reply && reply->focus != XCB_NONE && !windowManagerRuns(connection)) {
+            mGiveBack.append({window, reply->focus, reply->revert_to});
+            while (mGiveBack.size() > kRemembered)
+                mGiveBack.removeFirst();
+        }
+        std::free(reply);
     }
     // Told before the window is taken off the screen again, while the X server still shows where
     // the keyboard is (once the window is gone, X has put it on the root window).
@@ -268,11 +314,40 @@ void KeyboardHandBack::windowVisibilityChanging(bool visible)
     std::free(reply);
 }
 
+void KeyboardHandBack::dropGiveBack(const QWidget *window)
+{
+    for (int i = mGiveBack.size() - 1; i >= 0; --i) {
+        if (!mGiveBack.at(i).window || mGiveBack.at(i).window == window)
+            mGiveBack.removeAt(i);
+    }
+}
+
 void KeyboardHandBack::focusWindowChanged(QWindow *window)
 {
     QWidget *widget = widgetOf(window);
     if (!takesTheKeyboard(widget))
         return;
+    for (const GiveBack &back : qAsConst(mGiveBack)) {
+        if (back.window != widget)
+            continue;
+        // Shown while another program had the keyboard, the window took it without the user: it
+        // goes back where it was (to a window that still exists; the root window and PointerRoot
+        // always do).
+        const GiveBack to = back;
+        dropGiveBack(widget);
+        xcb_connection_t *connection = xConnection();
+        if (!connection)
+            return;
+        bool isRoot = to.focus == XCB_INPUT_FOCUS_POINTER_ROOT;
+        for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
+             xcb_screen_next(&screen))
+            isRoot = isRoot || screen.data->root == to.focus;
+        if (isRoot || windowExists(connection, to.focus)) {
+            xcb_set_input_focus(connection, to.revertTo, to.focus, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+        return;
+    }
     for (int i = mHadTheKeyboard.size() - 1; i >= 0; --i) {
         if (!mHadTheKeyboard.at(i) || mHadTheKeyboard.at(i) == widget)
             mHadTheKeyboard.removeAt(i);

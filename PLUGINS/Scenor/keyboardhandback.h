@@ -25,6 +25,12 @@
 // hand-back has run (the next window of the same turn): that window hands it back in its turn,
 // whatever other program lies under the pointer; one that came from another program stays its.
 //
+// A window the program shows while another program has the keyboard does not take it: where no
+// window manager decides (one that runs keeps the keyboard where the user has it on its own), the
+// X server's keyboard goes back to where it was when the window takes it before the user pressed a
+// key or a mouse button in the program (a modal box asks for the keyboard as it comes onto the
+// screen).
+//
 // The keyboard goes to a visible modal window (the only one keys can reach), else to the closed
 // window's parent window, else to the window that last really had the keyboard (given it by the
 // window system, not a window the program merely showed in the background).
@@ -60,6 +66,7 @@ private:
     // A window of the program is about to be taken off the screen (visible false) or shown.
     void windowVisibilityChanging(bool visible);
     void shown(QWidget *window);
+    void dropGiveBack(const QWidget *window);
     // hadTheKeyboard: closed or a window a modal window blocks had the keyboard by Qt's reckoning;
     // closedHadTheKeyboard: closed itself had it, by Qt's reckoning or by the X server's as it went
     // (and no other program had it as closed was shown).
@@ -71,6 +78,16 @@ private:
     QList<QPointer<QWidget>> mHadTheKeyboard;
     // Windows shown while the X server had the keyboard with another program; bounded like above.
     QList<QPointer<QWidget>> mShownWhileAnotherProgramHadTheKeyboard;
+    // Windows shown while another program had the keyboard that give it back to where the X
+    // server had it (its window and how it reverts) should they take it before the user worked in
+    // the program; bounded like above.
+    struct GiveBack
+    {
+        QPointer<QWidget> window;
+        quint32 focus;
+        quint8 revertTo;
+    };
+    QList<GiveBack> mGiveBack;
     // The window being taken off the screen while the X server had the keyboard on it, until its
     // hide event.
     QPointer<QWindow> mHiddenWithTheKeyboard;

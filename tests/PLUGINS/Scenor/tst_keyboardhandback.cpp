@@ -331,6 +331,9 @@ enum Hidden {
     ABoxTheUserWorkedIn,
     AWindowFlashed,
     TwoWindowsFlashed,
+    // Not hidden: boxes shown while the other program has the keyboard (the host's answer came).
+    ABoxShown,
+    TwoBoxesShown,
 };
 
 void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
@@ -359,6 +362,11 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
         << QStringLiteral("own") << int(TwoWindowsFlashed) << true;
     QTest::newRow("keyboard on the root, two windows given it and hidden back to back")
         << QStringLiteral("root") << int(TwoWindowsFlashed) << true;
+    QTest::newRow("keyboard on the other program's window, a box shown")
+        << QStringLiteral("own") << int(ABoxShown) << true;
+    QTest::newRow("keyboard on the other program's window, two boxes shown one over the other")
+        << QStringLiteral("own") << int(TwoBoxesShown) << true;
+    QTest::newRow("keyboard on the root, a box shown") << QStringLiteral("root") << int(ABoxShown) << true;
 }
 
 // The pointer rests over another program's window. Where the keyboard is on the root window or on
@@ -366,7 +374,8 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram_data()
 // the program had them (a box the user worked in, a window the program gave them and hid again
 // before it read X's focus events, which leaves them on the root window, also when the next window,
 // shown as that one went, is given them and hidden the same way), they come back to the program; a
-// window that took them from the other program gives them back to it.
+// window that took them from the other program gives them back to it, as do boxes the program
+// shows meanwhile (one over the other too).
 void tst_KeyboardHandBack::keyboardOverAnotherProgram()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -445,6 +454,26 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
                 return;
         }
         QVERIFY(queuedWorkDone());
+    } else if (hidden == ABoxShown || hidden == TwoBoxesShown) {
+        // Modal boxes, as the session shows them for the host's answer: each asks for the
+        // keyboard as it comes onto the screen, and gives it back to the other program.
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Booked"), QStringLiteral("Receipt booked"),
+                        QMessageBox::Ok, &main);
+        QList<QWidget *> boxes{&dialog};
+        if (hidden == TwoBoxesShown)
+            boxes.prepend(&box);
+        for (QWidget *shown : boxes) {
+            bool hadTheKeyboard = false;
+            QMetaObject::Connection seen = connect(qApp, &QGuiApplication::focusWindowChanged, shown,
+                                                   [&](QWindow *focus) { hadTheKeyboard |= focus == shown->windowHandle(); });
+            shown->setWindowModality(Qt::ApplicationModal);
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown, ZavTest::hangBoundMs()));
+            ZAV_TRY_VERIFY(hadTheKeyboard);
+            disconnect(seen);
+            QVERIFY(queuedWorkDone());
+        }
+        ZAV_TRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
     } else {
         // The next display's title, read back from the X server before the program hides the
         // window: the program's requests are newer than the other program's focus change.
