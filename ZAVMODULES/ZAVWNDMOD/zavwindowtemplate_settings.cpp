@@ -37,10 +37,12 @@ void saveRoomTaken(ZAVConfig *config, const QMainWindow *window)
     }
 }
 
-void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QString &prefix)
+// The room is given back only from the size it was taken in: a size kept on another screen that
+// the window did not take (its width differs too much) holds none of it.
+void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QString &prefix, bool sizeRestored)
 {
     for (QDockWidget *dock : window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QVariant kept = dock->objectName().isEmpty()
+        const QVariant kept = dock->objectName().isEmpty() || !sizeRestored
                                   ? QVariant()
                                   : config->value(prefix + QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName());
         const bool docked = !dock->isFloating() && !dock->isHidden();
@@ -102,7 +104,8 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     restoreState(state, 0);
     restoreRoomTaken(config, this,
                      useCustom && config->contains(QStringLiteral("Custom/State")) ? QStringLiteral("Custom/")
-                                                                                    : QString());
+                                                                                    : QString(),
+                     restored);
     const QList<QPointer<QDockWidget>> docks = widgetStorage->getDockWidgets();
     for (const QPointer<QDockWidget> &dock : docks) {
         if (dock && dock->objectName() == QLatin1String("MenuDock"))

@@ -134,6 +134,8 @@ private slots:
     void windowSettingsSavedAndRestored();
     void customLayoutAndItsFallbacks_data();
     void customLayoutAndItsFallbacks();
+    void roomTakenComesBackWithItsSize_data();
+    void roomTakenComesBackWithItsSize();
     void firstStartFollowsTheFlags_data();
     void firstStartFollowsTheFlags();
     void crashKeepsTheStoredLayout();
@@ -996,6 +998,49 @@ void tst_ZAVWindowTemplate::customLayoutAndItsFallbacks()
     window->restoreWindowSettings(a);
     QCOMPARE(int(window->dockWidgetArea(dock)), dockArea);
     ZAV_TRY_COMPARE(window->size(), size);
+}
+
+// The room a docked dock made its window grow by is kept with the window's size: restored where
+// that size is, not where the size was kept on a screen the window does not take it from (one a
+// quarter wider or narrower).
+void tst_ZAVWindowTemplate::roomTakenComesBackWithItsSize_data()
+{
+    QTest::addColumn<int>("keptOnAScreenWide");
+    QTest::addColumn<bool>("roomBack");
+    QTest::newRow("kept on this screen") << 800 << true;
+    QTest::newRow("kept on a screen of 1280") << 1280 << false;
+}
+
+void tst_ZAVWindowTemplate::roomTakenComesBackWithItsSize()
+{
+    QFETCH(int, keptOnAScreenWide);
+    QFETCH(bool, roomBack);
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().width(), 800);
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("room_%1.xml").arg(keptOnAScreenWide)));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    auto *dock = new QDockWidget(QStringLiteral("Keys"));
+    dock->setObjectName(QStringLiteral("Keys"));
+    dock->setWidget(new QWidget(dock));
+    a->appendDockWidgetToList(dock);
+    ZAVWindowTemplate *window = createWindow(a);
+    activate(window, window->addSubWindow(a, nullptr));
+    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window->resize(600, 500);
+    dock->setProperty("RoomTaken", QSize(0, 120));
+    window->saveWindowSettings(a);
+    const QString key = QStringLiteral("Appearance/MainWindow/Geometry");
+    QByteArray geometry = mPlugin.config->value(key).toByteArray();
+    // The width of the screen the size was kept on, as the kept geometry has it.
+    QDataStream stream(&geometry, QIODevice::ReadWrite);
+    QVERIFY(stream.device()->seek(46));
+    stream << qint32(keptOnAScreenWide);
+    mPlugin.config->setValue(key, geometry);
+
+    dock->setProperty("RoomTaken", QVariant());
+    window->restoreWindowSettings(a);
+    QCOMPARE(dock->property("RoomTaken").toSize().isValid(), roomBack);
+    if (roomBack)
+        QCOMPARE(dock->property("RoomTaken").toSize(), QSize(0, 120));
 }
 
 void tst_ZAVWindowTemplate::firstStartFollowsTheFlags_data()
