@@ -527,7 +527,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
+    const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
     const int starts = 2;
+    // Where the user put the window before the keyboards came (the narrowed window's rows).
+    QPoint placed;
     // The first session's window before the keyboards: its size and least size.
     QSize opened;
     QSize least;
@@ -611,6 +614,37 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             }
             return floating.size() < 2 || !floating.first().intersects(floating.last());
         };
+        // No key of a keyboard lies under the other one where that floats (above it).
+        auto keysFree = [&] {
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                const QDockWidget *other = dock == alpha ? numeric.data() : alpha.data();
+                if (!dock->isVisible() || !other->isVisible() || !other->isFloating())
+                    continue;
+                for (const QAbstractButton *key : dock->widget()->findChildren<QAbstractButton *>()) {
+                    if (QRect(key->mapToGlobal(QPoint(0, 0)), key->size()).intersects(dockOuter(other)))
+                        return false;
+                }
+            }
+            return true;
+        };
+        // The status bar on the screen, under no keyboard, where the screen has room for it: below
+        // the window's place for its least height and the alpha keyboard floating at its foot.
+        auto statusBarInSight = [&] {
+            const QStatusBar *bar = main->findChild<QStatusBar *>();
+            if (!bar || !bar->isVisible())
+                return true;
+            if (alpha->isVisible() && alpha->isFloating()
+                && outer().top() + (outer().height() - main->height()) + main->minimumHeight() + 2
+                           + dockOuter(alpha).height()
+                       > available.bottom() + 1)
+                return true;
+            const QRect rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                if (dock->isVisible() && dock->isFloating() && dockOuter(dock).intersects(rect))
+                    return false;
+            }
+            return available.contains(rect);
+        };
         auto fits = [&] {
             if (!available.contains(outer()) || !clearOfTheBars())
                 return false;
@@ -618,7 +652,11 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 if (dock->isVisible() && !keysWhole(dock))
                     return false;
             }
-            return true;
+            if (!keysFree())
+                return false;
+            // A window the user made narrower: its status bar in sight as well, and it stays where
+            // the user put it.
+            return !narrowed || (statusBarInSight() && (start != 1 || placed.isNull() || outer().topLeft() == placed));
         };
         auto say = [&] {
             QStringList keys;
@@ -639,12 +677,15 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             };
             return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9, its contents "
                                   "from y=%10; the alpha keyboard %11, least width %12 px; the numeric keyboard "
-                                  "%13; keys off the screen: %14")
+                                  "%13; keys off the screen: %14; keys under the other keyboard: %15, the status bar in "
+                                  "sight: %16, the window placed at %17,%18 before the keyboards")
                 .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
                 .arg(main->minimumHeight()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                 .arg(contentsTop())
                 .arg(state(alpha)).arg(alpha->minimumSizeHint().width())
-                .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")));
+                .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")))
+                .arg(keysFree() ? "none" : "some").arg(statusBarInSight() ? "yes" : "no")
+                .arg(placed.x()).arg(placed.y());
         };
         // Both keyboards hidden: the window back at the first session's size and least size before
         // them.
@@ -706,11 +747,22 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
         least = main->minimumSize();
+        if (narrowed && outer().top() == available.top()) {
+            // Below the screen's top, as a user leaves it: room above it too.
+            main->move(main->pos() + QPoint(0, 20));
+            ZAV_TRY_VERIFY(outer().top() == available.top() + 20);
+        }
         // The user makes the window as low as its contents let it: a keyboard docked then takes
         // its room from the screen, and gives it back when hidden, in this session and the next.
-        main->resize(main->width(), least.height());
-        ZAV_TRY_COMPARE(main->height(), least.height());
+        // Or narrower and lower than the screen, where the keyboards do not fit beside it.
+        const QSize userSize = narrowed ? QSize(620, 450) : QSize(main->width(), least.height());
+        main->resize(userSize);
+        ZAV_TRY_COMPARE(main->size(), userSize);
+        main->layout()->activate();
+        least = main->minimumSize();
         opened = main->size();
+        if (narrowed)
+            ZAV_TRY_VERIFY((placed = outer().topLeft()).y() > available.top());
 
         // Each keyboard asks for no more than the screen's width, and takes its room on the screen.
         QVERIFY2(alpha->minimumSizeHint().width() <= 780 && numeric->minimumSizeHint().width() <= 780,
@@ -758,20 +810,27 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<bool>("tallDisplay");
-    QTest::newRow("without a window manager") << false << false;
-    QTest::newRow("with openbox") << true << false;
-    QTest::newRow("a tall display, without a window manager") << false << true;
-    QTest::newRow("a tall display, with openbox") << true << true;
+    QTest::addColumn<bool>("narrowedWindow");
+    QTest::newRow("without a window manager") << false << false << false;
+    QTest::newRow("with openbox") << true << false << false;
+    QTest::newRow("a tall display, without a window manager") << false << true << false;
+    QTest::newRow("a tall display, with openbox") << true << true << false;
+    QTest::newRow("a window made narrower, without a window manager") << false << false << true;
+    QTest::newRow("a window made narrower, with openbox") << true << false << true;
 }
 
 void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(bool, tallDisplay);
-    if (tallDisplay)
-        qputenv("ZAV_TEST_TALL_DISPLAY", "1");
-    else
-        qunsetenv("ZAV_TEST_TALL_DISPLAY");
+    QFETCH(bool, narrowedWindow);
+    for (const auto &[name, set] : {std::pair{"ZAV_TEST_TALL_DISPLAY", tallDisplay},
+                                    std::pair{"ZAV_TEST_NARROWED_WINDOW", narrowedWindow}}) {
+        if (set)
+            qputenv(name, "1");
+        else
+            qunsetenv(name);
+    }
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
                                                        QSize(800, 600), windowManager);
