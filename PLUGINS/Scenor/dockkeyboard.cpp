@@ -160,7 +160,17 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPo
     window->layout()->activate();
     const QSize least = window->minimumSize();
     const QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
-    QSize size = before.expandedTo(least);
+    // The keyboard takes its room from free screen room first: the window grows by it, its
+    // contents keeping their size, as far as the screen has room (moving up or left where it
+    // must); its contents give way only where the screen has none.
+    const Qt::DockWidgetArea area = window->dockWidgetArea(this);
+    const int separator = window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window);
+    QSize room;
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+        room = QSize(0, sizeHint().height() + separator);
+    else if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+        room = QSize(sizeHint().width() + separator, 0);
+    QSize size = (before + room).expandedTo(least);
     const QRect outerBefore = outerGeometry(window);
     const QRect available = availableAround(window, outerBefore);
     if (available.isValid()) {
@@ -176,7 +186,8 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPo
         size = size.boundedTo(available.size() - frame).expandedTo(least);
         if (size != window->size())
             window->resize(size);
-        const QRect outer(outerGeometry(window).topLeft(), size + frame);
+        // From where the user had it (its least size may have moved it meanwhile).
+        const QRect outer(placeBefore, size + frame);
         const QPoint inside(std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
                             std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
         if (inside != outer.topLeft())

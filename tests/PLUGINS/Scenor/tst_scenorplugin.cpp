@@ -528,7 +528,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
     const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
-    const int starts = 2;
+    // A display of 1024 x 768 instead of a hand terminal's 800 x 600.
+    const bool wide = qEnvironmentVariableIsSet("ZAV_TEST_WIDE_DISPLAY");
+    // The larger display's rows look at the room a keyboard takes in one session.
+    const int starts = wide ? 1 : 2;
     // Where the user put the window before the keyboards came (the narrowed window's rows).
     QPoint placed;
     // The first session's window before the keyboards: its size and least size.
@@ -572,7 +575,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
         const QRect screen = main->screen()->geometry();
         const QRect available = main->screen()->availableGeometry();
-        QCOMPARE(screen.size(), QSize(800, 600));
+        QCOMPARE(screen.size(), wide ? QSize(1024, 768) : QSize(800, 600));
         QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
         QPointer<QDockWidget> numeric = main->findChild<QDockWidget *>(QStringLiteral("DockNumericKeyboard"));
         QVERIFY(alpha && alpha->widget());
@@ -652,7 +655,8 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 if (dock->isVisible() && !keysWhole(dock))
                     return false;
             }
-            if (!keysFree())
+            // (In this session: a kept layout brings floating keyboards back where they were.)
+            if (start == 1 && !keysFree())
                 return false;
             // A window the user made narrower: its status bar in sight as well, and it stays where
             // the user put it.
@@ -743,7 +747,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         // Before the keyboards: the size the window opened with (as wide as the screen allows for
         // the header's labels) and its least size.
         const int room = available.width() - (outer().width() - main->width());
-        if (!tall)
+        if (!tall && !wide)
             ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
         least = main->minimumSize();
@@ -755,7 +759,9 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         // The user makes the window as low as its contents let it: a keyboard docked then takes
         // its room from the screen, and gives it back when hidden, in this session and the next.
         // Or narrower and lower than the screen, where the keyboards do not fit beside it.
-        const QSize userSize = narrowed ? QSize(620, 450) : QSize(main->width(), least.height());
+        // On the larger display, higher than that: the contents have room to give.
+        const QSize userSize = narrowed ? QSize(620, 450)
+                                        : QSize(main->width(), least.height() + (wide ? 150 : 0));
         main->resize(userSize);
         ZAV_TRY_COMPARE(main->size(), userSize);
         main->layout()->activate();
@@ -763,13 +769,30 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         opened = main->size();
         if (narrowed)
             ZAV_TRY_VERIFY((placed = outer().topLeft()).y() > available.top());
+        if (wide) {
+            // Low on the screen, as a user leaves it: the room for a keyboard lies above it.
+            const int top = available.bottom() + 1 - 40 - outer().height();
+            main->move(main->pos() + QPoint(0, top - outer().top()));
+            ZAV_TRY_COMPARE(outer().top(), top);
+        }
 
         // Each keyboard asks for no more than the screen's width, and takes its room on the screen.
         QVERIFY2(alpha->minimumSizeHint().width() <= 780 && numeric->minimumSizeHint().width() <= 780,
                  qPrintable(say()));
+        // Docked, the alpha keyboard takes its room from free screen room first: the window's
+        // contents keep their height unless the window fills the screen's height.
+        QWidget *contents = qobject_cast<QMainWindow *>(main.data())->centralWidget();
+        const int contentsHeight = contents->height();
+        auto roomFromTheScreen = [&] {
+            return alpha->isFloating() || contents->height() >= contentsHeight
+                   || outer().height() >= available.height();
+        };
         alpha->toggleViewAction()->trigger();
-        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && fits(); }, ZavTest::hangBoundMs()),
-                 qPrintable(QStringLiteral("The alpha keyboard shown: ") + say()));
+        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && fits() && roomFromTheScreen(); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("The alpha keyboard shown (the contents %1 px high before it, %2 px now): ")
+                                .arg(contentsHeight).arg(contents->height())
+                            + say()));
         numeric->toggleViewAction()->trigger();
         QVERIFY2(QTest::qWaitFor([&] { return numeric->isVisible() && fits(); }, ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown: ") + say()));
@@ -811,12 +834,16 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay_data()
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<bool>("tallDisplay");
     QTest::addColumn<bool>("narrowedWindow");
-    QTest::newRow("without a window manager") << false << false << false;
-    QTest::newRow("with openbox") << true << false << false;
-    QTest::newRow("a tall display, without a window manager") << false << true << false;
-    QTest::newRow("a tall display, with openbox") << true << true << false;
-    QTest::newRow("a window made narrower, without a window manager") << false << false << true;
-    QTest::newRow("a window made narrower, with openbox") << true << false << true;
+    QTest::addColumn<QSize>("screen");
+    const QSize small(800, 600);
+    QTest::newRow("without a window manager") << false << false << false << small;
+    QTest::newRow("with openbox") << true << false << false << small;
+    QTest::newRow("a tall display, without a window manager") << false << true << false << small;
+    QTest::newRow("a tall display, with openbox") << true << true << false << small;
+    QTest::newRow("a window made narrower, without a window manager") << false << false << true << small;
+    QTest::newRow("a window made narrower, with openbox") << true << false << true << small;
+    QTest::newRow("1024 x 768, without a window manager") << false << false << false << QSize(1024, 768);
+    QTest::newRow("1024 x 768, with openbox") << true << false << false << QSize(1024, 768);
 }
 
 void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
@@ -824,8 +851,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
     QFETCH(bool, windowManager);
     QFETCH(bool, tallDisplay);
     QFETCH(bool, narrowedWindow);
+    QFETCH(QSize, screen);
     for (const auto &[name, set] : {std::pair{"ZAV_TEST_TALL_DISPLAY", tallDisplay},
-                                    std::pair{"ZAV_TEST_NARROWED_WINDOW", narrowedWindow}}) {
+                                    std::pair{"ZAV_TEST_NARROWED_WINDOW", narrowedWindow},
+                                    std::pair{"ZAV_TEST_WIDE_DISPLAY", screen.width() > 800}}) {
         if (set)
             qputenv(name, "1");
         else
@@ -833,7 +862,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
     }
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
-                                                       QSize(800, 600), windowManager);
+                                                       screen, windowManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
