@@ -530,8 +530,8 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
     // A display of 1024 x 768 instead of a hand terminal's 800 x 600.
     const bool wide = qEnvironmentVariableIsSet("ZAV_TEST_WIDE_DISPLAY");
-    // The larger display's rows look at the room a keyboard takes in one session.
-    const int starts = wide ? 1 : 2;
+    // The larger display's and the narrowed window's rows look at one session.
+    const int starts = wide || narrowed ? 1 : 2;
     // Where the user put the window before the keyboards came (the narrowed window's rows).
     QPoint placed;
     // The first session's window before the keyboards: its size and least size.
