@@ -137,9 +137,15 @@ void DockKeyboard::setVisible(bool visible)
 void DockKeyboard::giveRoomBack(QMainWindow *window)
 {
     // Kept with the window's state: a keyboard docked when the window's last session ended gives
-    // back the room it took then.
-    const QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
+    // back the room it took then. A window that has lost some of the size it grew to for the
+    // keyboard meanwhile (made smaller by the user, or by the window system answering an older
+    // request late) holds only the rest of that room.
+    QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
+    const QSize grownTo = property("RoomTakenAt").toSize();
+    if (grownTo.isValid())
+        taken = (taken - (grownTo - window->size()).expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
     setProperty("RoomTaken", QVariant());
+    setProperty("RoomTakenAt", QVariant());
     if (taken.isNull() || window->windowState() != Qt::WindowNoState || !window->layout())
         return;
     window->layout()->activate();
@@ -196,6 +202,8 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPo
         window->resize(size);
     }
     setProperty("RoomTaken", taken + (size - before).expandedTo(QSize(0, 0)));
+    // The size the window grew to for the room (see giveRoomBack()).
+    setProperty("RoomTakenAt", window->size());
 }
 
 void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore)
@@ -204,6 +212,7 @@ void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const Q
     // event()).
     setFloating(true);
     setProperty("RoomTaken", QVariant());
+    setProperty("RoomTakenAt", QVariant());
     window->layout()->activate();
     const QSize back = before.expandedTo(window->minimumSize());
     if (back != window->size())

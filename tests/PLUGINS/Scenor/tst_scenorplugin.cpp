@@ -823,6 +823,15 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && numeric->isVisible() && fits(); },
                                  ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown again: ") + say()));
+        if (start < starts) {
+            // The window loses the room it grew by for the docked keyboards (a window manager
+            // answering an older request late, or the user): they hold none of it any more, and
+            // hidden in the next session they give back none.
+            main->layout()->activate();
+            const QSize smaller = opened.expandedTo(main->minimumSize());
+            main->resize(smaller);
+            ZAV_TRY_COMPARE(main->size(), smaller);
+        }
         end.dismiss();
         session->shutdown();
         ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
