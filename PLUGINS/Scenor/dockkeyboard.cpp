@@ -76,21 +76,6 @@ QMainWindow *DockKeyboard::dockedWindow() const
     return isFloating() ? nullptr : qobject_cast<QMainWindow *>(parentWidget());
 }
 
-void DockKeyboard::setVisible(bool visible)
-{
-    setProperty("Visible", visible);
-    if (visible && followsWindow())
-        setFloating(true);
-    QMainWindow *window = dockedWindow();
-    const bool changes = window && window->isVisible() && visible == isHidden();
-    const QSize before = window ? window->size() : QSize();
-    QDockWidget::setVisible(visible);
-    if (changes)
-        fitWindow(window, before, visible);
-    if (changes && visible && mKind == 1)
-        makeWayForTheAlphaKeyboard();
-}
-
 namespace {
 
 // A window with its frame, as the window system has it (the widget's copy of its frame may be
@@ -123,27 +108,75 @@ QRect availableAround(const QWidget *widget, const QRect &rect)
 
 } // namespace
 
-void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool shown)
+void DockKeyboard::setVisible(bool visible)
+{
+    setProperty("Visible", visible);
+    if (visible && followsWindow())
+        setFloating(true);
+    QMainWindow *window = dockedWindow();
+    const bool changes = window && window->isVisible() && visible == isHidden();
+    const QSize before = window ? window->size() : QSize();
+    // Where the window lies before the keyboard comes: its least size with the keyboard may move
+    // it for a moment.
+    const QPoint placeBefore = changes ? outerGeometry(window).topLeft() : QPoint();
+    QDockWidget::setVisible(visible);
+    if (changes)
+        fitWindow(window, before, placeBefore, visible);
+    if (changes && visible && mKind == 1)
+        makeWayForTheAlphaKeyboard();
+    // Docked beside the window where the alpha keyboard floats over it, the numeric keyboard's
+    // keys would lie under that one: it floats clear of it.
+    if (changes && visible && mKind == 0 && dockedWindow()) {
+        const DockKeyboard *alpha = shownSibling(1);
+        if (alpha && alpha->isFloating() && onTheScreen(alpha).intersects(onTheScreen(this)))
+            floatBeside(window, before, placeBefore);
+    }
+}
+
+
+void DockKeyboard::giveRoomBack(QMainWindow *window)
+{
+    // Kept with the window's state: a keyboard docked when the window's last session ended gives
+    // back the room it took then. A window that has lost some of the size it grew to for the
+    // keyboard meanwhile (made smaller by the user, or by the window system answering an older
+    // request late) holds only the rest of that room.
+    QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
+    const QSize grownTo = property("RoomTakenAt").toSize();
+    if (grownTo.isValid())
+        taken = (taken - (grownTo - window->size()).expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
+    setProperty("RoomTaken", QVariant());
+    setProperty("RoomTakenAt", QVariant());
+    if (taken.isNull() || window->windowState() != Qt::WindowNoState || !window->layout())
+        return;
+    window->layout()->activate();
+    const QSize back = (window->size() - taken).expandedTo(window->minimumSize());
+    if (back != window->size())
+        window->resize(back);
+}
+
+void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPoint &placeBefore, bool shown)
 {
     if (window->windowState() != Qt::WindowNoState || !window->layout())
         return;
-    // The window's least size with or without the keyboard; a window smaller than it has grown
-    // to it here.
-    window->layout()->activate();
-    const QSize least = window->minimumSize();
-    // Kept with the window's state: a keyboard docked when the window's last session ended gives
-    // back the room it took then.
-    const QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
     if (!shown) {
-        if (taken.isNull())
-            return;
-        const QSize back = (window->size() - taken).expandedTo(least);
-        setProperty("RoomTaken", QVariant());
-        if (back != window->size())
-            window->resize(back);
+        giveRoomBack(window);
         return;
     }
-    QSize size = before.expandedTo(least);
+    // The window's least size with the keyboard; a window smaller than it has grown to it here.
+    window->layout()->activate();
+    const QSize least = window->minimumSize();
+    const QSize taken = property("RoomTaken").toSize().expandedTo(QSize(0, 0));
+    // The keyboard takes its room from free screen room first: the window grows by it, its
+    // contents keeping their size, as far as the screen has room (moving up or left where it
+    // must); its contents give way only where the screen has none.
+    const Qt::DockWidgetArea area = window->dockWidgetArea(this);
+    const int separator = window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window);
+    QSize room;
+    if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)
+        room = QSize(0, sizeHint().height() + separator);
+    else if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+        room = QSize(sizeHint().width() + separator, 0);
+    QSize size = (before + room).expandedTo(least);
     const QRect outerBefore = outerGeometry(window);
     const QRect available = availableAround(window, outerBefore);
     if (available.isValid()) {
@@ -153,13 +186,14 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
             // Docked, the keyboard would make the window's least size larger than the screen (a
             // display that needs its height, the other keyboard docked already): it floats whole
             // on the screen beside the window, or over its edge, and the window keeps its size.
-            floatBeside(window, before);
+            floatBeside(window, before, placeBefore);
             return;
         }
         size = size.boundedTo(available.size() - frame).expandedTo(least);
         if (size != window->size())
             window->resize(size);
-        const QRect outer(outerGeometry(window).topLeft(), size + frame);
+        // From where the user had it (its least size may have moved it meanwhile).
+        const QRect outer(placeBefore, size + frame);
         const QPoint inside(std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
                             std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
         if (inside != outer.topLeft())
@@ -168,18 +202,36 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, bool show
         window->resize(size);
     }
     setProperty("RoomTaken", taken + (size - before).expandedTo(QSize(0, 0)));
+    // The size the window grew to for the room (see giveRoomBack()).
+    setProperty("RoomTakenAt", window->size());
 }
 
-void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before)
+void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore)
 {
     // Clicking a key of the floating keyboard leaves the input focus with the session window (see
     // event()).
     setFloating(true);
+    setProperty("RoomTaken", QVariant());
+    setProperty("RoomTakenAt", QVariant());
     window->layout()->activate();
     const QSize back = before.expandedTo(window->minimumSize());
     if (back != window->size())
         window->resize(back);
+    // Docked for a moment, the keyboard may have moved the window to keep it on the screen: it goes
+    // back where the user had it.
+    if (outerGeometry(window).topLeft() != placeBefore)
+        window->move(placeBefore);
     slotMoveByReferenceRect(outerGeometry(window));
+    // The numeric keyboard docked beside the window where the alpha keyboard now floats over it:
+    // it floats clear of it, and the window gives back the room it took for it.
+    if (mKind == 1) {
+        DockKeyboard *numeric = shownSibling(0);
+        if (numeric && !numeric->isFloating() && onTheScreen(numeric).intersects(onTheScreen(this))) {
+            numeric->setFloating(true);
+            numeric->giveRoomBack(window);
+            numeric->slotMoveByReferenceRect(outerGeometry(window));
+        }
+    }
 }
 
 bool DockKeyboard::event(QEvent *event)
@@ -253,12 +305,23 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
                 // buttons, the menu or the tool bar; above the alpha keyboard where that floats
                 // there too.
                 place = QPoint(available.right() + 1 - frame.width(), available.bottom() + 1 - frame.height());
-                if (const DockKeyboard *alpha = shownSibling(1)) {
+                if (DockKeyboard *alpha = shownSibling(1)) {
                     const QRect other = onTheScreen(alpha);
-                    // Where the room between the bars and the alpha keyboard is too small, it
+                    const int above = other.top() - 2 - frame.height();
+                    // Where the room between the bars and the alpha keyboard is too small, the
+                    // alpha keyboard floating there gives way to the left, narrower, as far as its
+                    // keys let it: both lie side by side at the screen's foot. Else the numeric one
                     // covers the top of the alpha keyboard rather than the bars.
-                    if (other.intersects(QRect(place, frame)))
-                        place.setY(std::max(other.top() - 2 - frame.height(), contentsTop(reference)));
+                    const int besideWidth = place.x() - 2 - available.left();
+                    const int alphaFrame = other.width() - alpha->width();
+                    if (other.intersects(QRect(place, frame)) && above < contentsTop(reference)
+                        && alpha->isFloating() && besideWidth - alphaFrame >= alpha->minimumSizeHint().width()) {
+                        const int width = std::min(other.width(), besideWidth);
+                        alpha->resize(width - alphaFrame, alpha->height());
+                        alpha->move(place.x() - 2 - width, other.top());
+                    } else if (other.intersects(QRect(place, frame))) {
+                        place.setY(std::max(above, contentsTop(reference)));
+                    }
                 }
             }
         }

@@ -66,9 +66,12 @@ private:
     // within its screen's available area (its contents give way down to its least size); on
     // hiding, the window gives back the room it took for the keyboard (the dock's "RoomTaken"
     // property, which the window keeps with its state).
-    void fitWindow(QMainWindow *window, const QSize &before, bool shown);
-    // Floats the keyboard whole on the screen beside the window; the window gets back its size.
-    void floatBeside(QMainWindow *window, const QSize &before);
+    void fitWindow(QMainWindow *window, const QSize &before, const QPoint &placeBefore, bool shown);
+    // The window gives back the room it took for the keyboard docked (see fitWindow()).
+    void giveRoomBack(QMainWindow *window);
+    // Floats the keyboard whole on the screen beside the window; the window gets back its size and
+    // place (its frame's top left before the keyboard came).
+    void floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore);
     // The other keyboard of the same window, of the kind given, where it is shown (docked or
     // floating).
     DockKeyboard *shownSibling(int kind) const;

@@ -23,14 +23,18 @@ QString settingsGroup(WidgetStorage *widgetStorage)
 }
 
 // The room a docked dock made its window grow by (its "RoomTaken" property, given back when it
-// hides) is kept with the window's state: the size kept includes that room.
+// hides) is kept with the window's state: the size kept includes that room. A window smaller than
+// the size it grew to for the room (its dock's "RoomTakenAt" property) holds only the rest of it.
 constexpr char kRoomTaken[] = "RoomTaken";
 
 void saveRoomTaken(ZAVConfig *config, const QMainWindow *window)
 {
     config->remove(QLatin1String(kRoomTaken));
     for (QDockWidget *dock : window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QSize taken = dock->property("RoomTaken").toSize();
+        QSize taken = dock->property("RoomTaken").toSize();
+        const QSize grownTo = dock->property("RoomTakenAt").toSize();
+        if (taken.isValid() && grownTo.isValid())
+            taken = (taken - (grownTo - window->size()).expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
         if (!dock->objectName().isEmpty() && !dock->isFloating() && !dock->isHidden() && taken.isValid()
             && !taken.isNull())
             config->setValue(QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName(), taken);
@@ -47,6 +51,7 @@ void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QStrin
                                   : config->value(prefix + QLatin1String(kRoomTaken) + QLatin1Char('/') + dock->objectName());
         const bool docked = !dock->isFloating() && !dock->isHidden();
         dock->setProperty("RoomTaken", docked && kept.toSize().isValid() ? QVariant(kept.toSize()) : QVariant());
+        dock->setProperty("RoomTakenAt", QVariant());
     }
 }
 

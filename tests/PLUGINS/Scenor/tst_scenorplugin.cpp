@@ -527,7 +527,13 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
-    const int starts = 2;
+    const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
+    // A display of 1024 x 768 instead of a hand terminal's 800 x 600.
+    const bool wide = qEnvironmentVariableIsSet("ZAV_TEST_WIDE_DISPLAY");
+    // The larger display's and the narrowed window's rows look at one session.
+    const int starts = wide || narrowed ? 1 : 2;
+    // Where the user put the window before the keyboards came (the narrowed window's rows).
+    QPoint placed;
     // The first session's window before the keyboards: its size and least size.
     QSize opened;
     QSize least;
@@ -569,7 +575,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
         const QRect screen = main->screen()->geometry();
         const QRect available = main->screen()->availableGeometry();
-        QCOMPARE(screen.size(), QSize(800, 600));
+        QCOMPARE(screen.size(), wide ? QSize(1024, 768) : QSize(800, 600));
         QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
         QPointer<QDockWidget> numeric = main->findChild<QDockWidget *>(QStringLiteral("DockNumericKeyboard"));
         QVERIFY(alpha && alpha->widget());
@@ -611,6 +617,37 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             }
             return floating.size() < 2 || !floating.first().intersects(floating.last());
         };
+        // No key of a keyboard lies under the other one where that floats (above it).
+        auto keysFree = [&] {
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                const QDockWidget *other = dock == alpha ? numeric.data() : alpha.data();
+                if (!dock->isVisible() || !other->isVisible() || !other->isFloating())
+                    continue;
+                for (const QAbstractButton *key : dock->widget()->findChildren<QAbstractButton *>()) {
+                    if (QRect(key->mapToGlobal(QPoint(0, 0)), key->size()).intersects(dockOuter(other)))
+                        return false;
+                }
+            }
+            return true;
+        };
+        // The status bar on the screen, under no keyboard, where the screen has room for it: below
+        // the window's place for its least height and the alpha keyboard floating at its foot.
+        auto statusBarInSight = [&] {
+            const QStatusBar *bar = main->findChild<QStatusBar *>();
+            if (!bar || !bar->isVisible())
+                return true;
+            if (alpha->isVisible() && alpha->isFloating()
+                && outer().top() + (outer().height() - main->height()) + main->minimumHeight() + 2
+                           + dockOuter(alpha).height()
+                       > available.bottom() + 1)
+                return true;
+            const QRect rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+            for (const QDockWidget *dock : {alpha.data(), numeric.data()}) {
+                if (dock->isVisible() && dock->isFloating() && dockOuter(dock).intersects(rect))
+                    return false;
+            }
+            return available.contains(rect);
+        };
         auto fits = [&] {
             if (!available.contains(outer()) || !clearOfTheBars())
                 return false;
@@ -618,7 +655,12 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 if (dock->isVisible() && !keysWhole(dock))
                     return false;
             }
-            return true;
+            // (In this session: a kept layout brings floating keyboards back where they were.)
+            if (start == 1 && !keysFree())
+                return false;
+            // A window the user made narrower: its status bar in sight as well, and it stays where
+            // the user put it.
+            return !narrowed || (statusBarInSight() && (start != 1 || placed.isNull() || outer().topLeft() == placed));
         };
         auto say = [&] {
             QStringList keys;
@@ -639,12 +681,15 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             };
             return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9, its contents "
                                   "from y=%10; the alpha keyboard %11, least width %12 px; the numeric keyboard "
-                                  "%13; keys off the screen: %14")
+                                  "%13; keys off the screen: %14; keys under the other keyboard: %15, the status bar in "
+                                  "sight: %16, the window placed at %17,%18 before the keyboards")
                 .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
                 .arg(main->minimumHeight()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                 .arg(contentsTop())
                 .arg(state(alpha)).arg(alpha->minimumSizeHint().width())
-                .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")));
+                .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")))
+                .arg(keysFree() ? "none" : "some").arg(statusBarInSight() ? "yes" : "no")
+                .arg(placed.x()).arg(placed.y());
         };
         // Both keyboards hidden: the window back at the first session's size and least size before
         // them.
@@ -702,22 +747,52 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         // Before the keyboards: the size the window opened with (as wide as the screen allows for
         // the header's labels) and its least size.
         const int room = available.width() - (outer().width() - main->width());
-        if (!tall)
+        if (!tall && !wide)
             ZAV_TRY_COMPARE(main->width(), room);
         main->layout()->activate();
         least = main->minimumSize();
+        if (narrowed && outer().top() == available.top()) {
+            // Below the screen's top, as a user leaves it: room above it too.
+            main->move(main->pos() + QPoint(0, 20));
+            ZAV_TRY_VERIFY(outer().top() == available.top() + 20);
+        }
         // The user makes the window as low as its contents let it: a keyboard docked then takes
         // its room from the screen, and gives it back when hidden, in this session and the next.
-        main->resize(main->width(), least.height());
-        ZAV_TRY_COMPARE(main->height(), least.height());
+        // Or narrower and lower than the screen, where the keyboards do not fit beside it.
+        // On the larger display, higher than that: the contents have room to give.
+        const QSize userSize = narrowed ? QSize(620, 450)
+                                        : QSize(main->width(), least.height() + (wide ? 150 : 0));
+        main->resize(userSize);
+        ZAV_TRY_COMPARE(main->size(), userSize);
+        main->layout()->activate();
+        least = main->minimumSize();
         opened = main->size();
+        if (narrowed)
+            ZAV_TRY_VERIFY((placed = outer().topLeft()).y() > available.top());
+        if (wide) {
+            // Low on the screen, as a user leaves it: the room for a keyboard lies above it.
+            const int top = available.bottom() + 1 - 40 - outer().height();
+            main->move(main->pos() + QPoint(0, top - outer().top()));
+            ZAV_TRY_COMPARE(outer().top(), top);
+        }
 
         // Each keyboard asks for no more than the screen's width, and takes its room on the screen.
         QVERIFY2(alpha->minimumSizeHint().width() <= 780 && numeric->minimumSizeHint().width() <= 780,
                  qPrintable(say()));
+        // Docked, the alpha keyboard takes its room from free screen room first: the window's
+        // contents keep their height unless the window fills the screen's height.
+        QWidget *contents = qobject_cast<QMainWindow *>(main.data())->centralWidget();
+        const int contentsHeight = contents->height();
+        auto roomFromTheScreen = [&] {
+            return alpha->isFloating() || contents->height() >= contentsHeight
+                   || outer().height() >= available.height();
+        };
         alpha->toggleViewAction()->trigger();
-        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && fits(); }, ZavTest::hangBoundMs()),
-                 qPrintable(QStringLiteral("The alpha keyboard shown: ") + say()));
+        QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && fits() && roomFromTheScreen(); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("The alpha keyboard shown (the contents %1 px high before it, %2 px now): ")
+                                .arg(contentsHeight).arg(contents->height())
+                            + say()));
         numeric->toggleViewAction()->trigger();
         QVERIFY2(QTest::qWaitFor([&] { return numeric->isVisible() && fits(); }, ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown: ") + say()));
@@ -748,6 +823,15 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && numeric->isVisible() && fits(); },
                                  ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown again: ") + say()));
+        if (start < starts) {
+            // The window loses the room it grew by for the docked keyboards (a window manager
+            // answering an older request late, or the user): they hold none of it any more, and
+            // hidden in the next session they give back none.
+            main->layout()->activate();
+            const QSize smaller = opened.expandedTo(main->minimumSize());
+            main->resize(smaller);
+            ZAV_TRY_COMPARE(main->size(), smaller);
+        }
         end.dismiss();
         session->shutdown();
         ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
@@ -758,23 +842,36 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay_data()
 {
     QTest::addColumn<bool>("windowManager");
     QTest::addColumn<bool>("tallDisplay");
-    QTest::newRow("without a window manager") << false << false;
-    QTest::newRow("with openbox") << true << false;
-    QTest::newRow("a tall display, without a window manager") << false << true;
-    QTest::newRow("a tall display, with openbox") << true << true;
+    QTest::addColumn<bool>("narrowedWindow");
+    QTest::addColumn<QSize>("screen");
+    const QSize small(800, 600);
+    QTest::newRow("without a window manager") << false << false << false << small;
+    QTest::newRow("with openbox") << true << false << false << small;
+    QTest::newRow("a tall display, without a window manager") << false << true << false << small;
+    QTest::newRow("a tall display, with openbox") << true << true << false << small;
+    QTest::newRow("a window made narrower, without a window manager") << false << false << true << small;
+    QTest::newRow("a window made narrower, with openbox") << true << false << true << small;
+    QTest::newRow("1024 x 768, without a window manager") << false << false << false << QSize(1024, 768);
+    QTest::newRow("1024 x 768, with openbox") << true << false << false << QSize(1024, 768);
 }
 
 void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(bool, tallDisplay);
-    if (tallDisplay)
-        qputenv("ZAV_TEST_TALL_DISPLAY", "1");
-    else
-        qunsetenv("ZAV_TEST_TALL_DISPLAY");
+    QFETCH(bool, narrowedWindow);
+    QFETCH(QSize, screen);
+    for (const auto &[name, set] : {std::pair{"ZAV_TEST_TALL_DISPLAY", tallDisplay},
+                                    std::pair{"ZAV_TEST_NARROWED_WINDOW", narrowedWindow},
+                                    std::pair{"ZAV_TEST_WIDE_DISPLAY", screen.width() > 800}}) {
+        if (set)
+            qputenv(name, "1");
+        else
+            qunsetenv(name);
+    }
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
-                                                       QSize(800, 600), windowManager);
+                                                       screen, windowManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
