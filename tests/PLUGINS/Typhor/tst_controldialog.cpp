@@ -113,6 +113,19 @@ void endThread(ThreadPrtJobList *thread)
     }
 }
 
+// A label job of queue OUTQ1 on its way in from the host.
+PrtJob downloadingJob(qint64 id)
+{
+    PrtJob job(true);
+    job.setOutq("OUTQ1");
+    job.setLayout("LABEL");
+    job.setJobNumber(quint64(id));
+    job.setSequenceNumber(quint32(id));
+    job.setOutputFormat(QStringLiteral("P-LANG"));
+    job.setState(PrtJob::Downloading);
+    return job;
+}
+
 } // namespace
 
 void tst_ControlDialog::stateTable_data()
@@ -506,16 +519,7 @@ void tst_ControlDialog::failedPrintShownUntilAJobSucceeds()
         const QRect inWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
         return label->height() >= label->heightForWidth(label->width()) && window.rect().contains(inWindow);
     };
-    auto job = [](qint64 id) {
-        PrtJob job(true);
-        job.setOutq("OUTQ1");
-        job.setLayout("LABEL");
-        job.setJobNumber(quint64(id));
-        job.setSequenceNumber(quint32(id));
-        job.setOutputFormat(QStringLiteral("P-LANG"));
-        job.setState(PrtJob::Downloading);
-        return job;
-    };
+    const auto job = downloadingJob;
     quint16 port = 0;
     {
         QTcpServer closed;
@@ -684,16 +688,7 @@ void tst_ControlDialog::failedDownloadShownUntilADownloadSucceeds()
     const ControlDialogForm &f = window.form();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
-    auto job = [](qint64 id) {
-        PrtJob job(true);
-        job.setOutq("OUTQ1");
-        job.setLayout("LABEL");
-        job.setJobNumber(quint64(id));
-        job.setSequenceNumber(quint32(id));
-        job.setOutputFormat(QStringLiteral("P-LANG"));
-        job.setState(PrtJob::Downloading);
-        return job;
-    };
+    const auto job = downloadingJob;
     // Connected to the host and ready.
     list->slotSetState(ThreadPrtJobList::Running);
     const int attempts = 3;
