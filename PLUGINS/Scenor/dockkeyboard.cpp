@@ -306,15 +306,23 @@ void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
         const QRect bars(outer.topLeft(), QPoint(outer.right(), dock->contentsTop(outer) - 1));
         return (available.isValid() && !available.contains(rect)) || rect.intersects(bars);
     };
+    auto overlap = [alpha, numeric] {
+        return alpha && numeric && (alpha->isFloating() || numeric->isFloating())
+               && onTheScreen(alpha).intersects(onTheScreen(numeric));
+    };
     if (misplaced(alpha))
         alpha->slotMoveByReferenceRect(outerGeometry(window));
-    if (numeric && alpha && (alpha->isFloating() || numeric->isFloating())
-        && onTheScreen(alpha).intersects(onTheScreen(numeric))) {
+    if (overlap()) {
         if (!numeric->isFloating()) {
             numeric->setFloating(true);
             numeric->giveRoomBack(window);
         }
         numeric->slotMoveByReferenceRect(outerGeometry(window));
+        // Beside the window (narrower where it gave back the room), the numeric keyboard may lie
+        // over an alpha keyboard wider than the window still: that one is placed anew by the
+        // window as well, the numeric one making way for it where it must.
+        if (overlap() && alpha->isFloating())
+            alpha->slotMoveByReferenceRect(outerGeometry(window));
     } else if (misplaced(numeric)) {
         numeric->slotMoveByReferenceRect(outerGeometry(window));
     }
