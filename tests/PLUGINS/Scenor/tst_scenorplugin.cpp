@@ -836,15 +836,31 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && numeric->isVisible() && fits(); },
                                  ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown again: ") + say()));
+        QSize last = main->size();
         if (start < starts) {
             // The window loses the room it grew by for the docked keyboards (a window manager
             // answering an older request late, or the user): they hold none of it any more, and
             // hidden in the next session they give back none.
             main->layout()->activate();
-            const QSize smaller = opened.expandedTo(main->minimumSize());
-            main->resize(smaller);
-            ZAV_TRY_COMPARE(main->size(), smaller);
+            last = opened.expandedTo(main->minimumSize());
+            main->resize(last);
+            ZAV_TRY_COMPARE(main->size(), last);
         }
+        // The session ends once the window manager has answered its requests and the window took
+        // in the answers: a size it answered late (one the window had for a moment while the
+        // keyboards came) would otherwise be the one the window keeps for the next session.
+        int answered = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+                             return false;
+                         answered = main->size() == last ? answered + 1 : 0;
+                         return answered >= 3;
+                     },
+                     ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("The session's end: the window %1x%2 last: ").arg(last.width())
+                                .arg(last.height())
+                            + say()));
         end.dismiss();
         session->shutdown();
         ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
