@@ -847,20 +847,20 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             ZAV_TRY_COMPARE(main->size(), last);
         }
         // The session ends once the window manager has answered its requests and the window took
-        // in the answers: a size it answered late (one the window had for a moment while the
-        // keyboards came) would otherwise be the one the window keeps for the next session.
+        // in the answers, its size the same over a few rounds: a size answered late (one the
+        // window had for a moment while the keyboards came) would otherwise be the one the window
+        // keeps for the next session.
         int answered = 0;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
                              return false;
                          answered = main->size() == last ? answered + 1 : 0;
+                         last = main->size();
                          return answered >= 3;
                      },
                      ZavTest::hangBoundMs()),
-                 qPrintable(QStringLiteral("The session's end: the window %1x%2 last: ").arg(last.width())
-                                .arg(last.height())
-                            + say()));
+                 qPrintable(QStringLiteral("The session's end: ") + say()));
         end.dismiss();
         session->shutdown();
         ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
