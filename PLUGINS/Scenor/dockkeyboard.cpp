@@ -22,9 +22,11 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 
 DockKeyboard::DockKeyboard(QString ownerId, int kind, QWidget *parent)
     : QDockWidget(parent)
@@ -231,6 +233,98 @@ void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const Q
             numeric->giveRoomBack(window);
             numeric->slotMoveByReferenceRect(outerGeometry(window));
         }
+    }
+}
+
+namespace {
+
+// Calls a function once, after a window first came onto the screen and handled that itself.
+class AfterFirstExpose : public QObject
+{
+public:
+    AfterFirstExpose(QWindow *window, QWidget *context, std::function<void()> then)
+        : QObject(window)
+        , mContext(context)
+        , mThen(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && mContext) {
+            QTimer::singleShot(0, mContext, mThen);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> mContext;
+    std::function<void()> mThen;
+};
+
+} // namespace
+
+void DockKeyboard::placeKeptLayout(QMainWindow *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    placeKeptKeyboards(window);
+    QWindow *handle = window->windowHandle();
+    if (handle && !handle->isExposed()) {
+        QPointer<QMainWindow> shown(window);
+        new AfterFirstExpose(handle, window, [shown] {
+            if (shown && shown->isVisible())
+                placeKeptKeyboards(shown);
+        });
+    }
+}
+
+void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
+{
+    DockKeyboard *alpha = nullptr;
+    DockKeyboard *numeric = nullptr;
+    for (DockKeyboard *dock : window->findChildren<DockKeyboard *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // A keyboard that follows its window is placed by it.
+        if (dock->isHidden() || dock->followsWindow())
+            continue;
+        if (dock->mKind == 1)
+            alpha = dock;
+        else if (dock->mKind == 0)
+            numeric = dock;
+    }
+    // Floating, a keyboard lies whole in the screen's available area and leaves the window's
+    // title bar, menu and tool bars free.
+    auto misplaced = [window](DockKeyboard *dock) {
+        if (!dock || !dock->isFloating())
+            return false;
+        const QRect outer = outerGeometry(window);
+        const QRect rect = onTheScreen(dock);
+        const QRect available = availableAround(dock, rect);
+        const QRect bars(outer.topLeft(), QPoint(outer.right(), dock->contentsTop(outer) - 1));
+        return (available.isValid() && !available.contains(rect)) || rect.intersects(bars);
+    };
+    auto overlap = [alpha, numeric] {
+        return alpha && numeric && (alpha->isFloating() || numeric->isFloating())
+               && onTheScreen(alpha).intersects(onTheScreen(numeric));
+    };
+    if (misplaced(alpha))
+        alpha->slotMoveByReferenceRect(outerGeometry(window));
+    if (overlap()) {
+        if (!numeric->isFloating()) {
+            numeric->setFloating(true);
+            numeric->giveRoomBack(window);
+        }
+        numeric->slotMoveByReferenceRect(outerGeometry(window));
+        // Beside the window (narrower where it gave back the room), the numeric keyboard may lie
+        // over an alpha keyboard wider than the window still: that one is placed anew by the
+        // window as well, the numeric one making way for it where it must.
+        if (overlap() && alpha->isFloating())
+            alpha->slotMoveByReferenceRect(outerGeometry(window));
+    } else if (misplaced(numeric)) {
+        numeric->slotMoveByReferenceRect(outerGeometry(window));
     }
 }
 

@@ -46,6 +46,14 @@ public:
     // made a row of fifteen keys wider than a hand terminal's screen). A key given a least width
     // of its own keeps it.
     static void letKeysShrink(QWidget *keyboard);
+    // The window came onto the screen with the layout its last session kept, its keyboards docked
+    // or floating where they were then. A floating keyboard that lies over the other keyboard's
+    // keys, off the screen or over the window's bars now (the window made smaller since, another
+    // screen) is placed anew beside the window as a keyboard shown now would be; the numeric
+    // keyboard docked under the floating alpha keyboard floats clear of it and gives the window
+    // back the room it took. Once more when the window is on the screen (a window manager may
+    // have framed and moved it).
+    static void placeKeptLayout(QMainWindow *window);
 
 public slots:
     void setVisible(bool visible) override;
@@ -77,6 +85,9 @@ private:
     DockKeyboard *shownSibling(int kind) const;
     // The alpha keyboard shown: the numeric one floating where it lies now is placed anew.
     void makeWayForTheAlphaKeyboard();
+    // The keyboards of the window's kept layout placed anew where they must be (see
+    // placeKeptLayout()).
+    static void placeKeptKeyboards(QMainWindow *window);
     // The screen position where the contents of the window the keyboard belongs to begin.
     int contentsTop(const QRect &reference) const;
 

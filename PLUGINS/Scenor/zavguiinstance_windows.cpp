@@ -60,6 +60,7 @@
 #include <QProxyStyle>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -356,6 +357,13 @@ void ZAVGUIInstance::incomingDisplay(QWidget *widget)
         WINDOWLOG(DEBUG) << "Add new main window: " << window->getName();
         window->setProperty("StartType", d->startType);
         emit addWidgetStorage(window);
+        // The window is on the screen now, with the keyboards its last session kept.
+        for (const QPointer<QDockWidget> &dock : window->getDockWidgets()) {
+            if (auto *keyboard = qobject_cast<DockKeyboard *>(dock.data())) {
+                DockKeyboard::placeKeptLayout(qobject_cast<QMainWindow *>(keyboard->parentWidget()));
+                break;
+            }
+        }
     } else {
         WINDOWLOG(DEBUG) << "Change main window: " << window->getName();
         window->getChangedStates() |= WidgetStorage::States(0x518);

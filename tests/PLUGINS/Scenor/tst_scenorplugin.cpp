@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 using ZavHostSim::LoginRecord;
 using ZavHostSim::ScreenHost;
 using ZavHostSim::SessionHost;
@@ -518,8 +520,8 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
 // The on-screen keyboards of a session on a hand terminal's screen: each, shown beside the session,
 // lies whole on the screen with all its keys, the window with it; hidden, it gives the window its
 // room back. The window's state kept with the keyboards shown opens the next session on the
-// screen as well, the floating keyboards above the window, and hidden there they give back the
-// room they took in the session before.
+// screen as well, the floating keyboards above the window with every key of both free, and hidden
+// there they give back the room they took in the session before.
 void tst_ScenorPlugin::keyboardsFitASmallScreen()
 {
     // Run on an X display of a hand terminal's size by the function below, in a process with no
@@ -530,10 +532,12 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
     const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
     // A display of 1024 x 768 instead of a hand terminal's 800 x 600.
     const bool wide = qEnvironmentVariableIsSet("ZAV_TEST_WIDE_DISPLAY");
-    // The larger display's and the narrowed window's rows look at one session.
-    const int starts = wide || narrowed ? 1 : 2;
+    // Every row looks at two sessions: the second opens with the layout the first one kept.
+    const int starts = 2;
     // Where the user put the window before the keyboards came (the narrowed window's rows).
     QPoint placed;
+    // Where the next session's window lies once it is on the screen.
+    std::optional<QPoint> opensAt;
     // The first session's window before the keyboards: its size and least size.
     QSize opened;
     QSize least;
@@ -655,12 +659,13 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 if (dock->isVisible() && !keysWhole(dock))
                     return false;
             }
-            // (In this session: a kept layout brings floating keyboards back where they were.)
-            if (start == 1 && !keysFree())
+            if (!keysFree() || !statusBarInSight())
                 return false;
-            // A window the user made narrower: its status bar in sight as well, and it stays where
-            // the user put it.
-            return !narrowed || (statusBarInSight() && (start != 1 || placed.isNull() || outer().topLeft() == placed));
+            // The window stays where the user put it (the narrowed window's rows), and in the next
+            // session where it opened.
+            if (start == 1)
+                return !narrowed || placed.isNull() || outer().topLeft() == placed;
+            return !opensAt || outer().topLeft() == *opensAt;
         };
         auto say = [&] {
             QStringList keys;
@@ -682,25 +687,29 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             return QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9, its contents "
                                   "from y=%10; the alpha keyboard %11, least width %12 px; the numeric keyboard "
                                   "%13; keys off the screen: %14; keys under the other keyboard: %15, the status bar in "
-                                  "sight: %16, the window placed at %17,%18 before the keyboards")
+                                  "sight: %16, the window placed at %17,%18 before the keyboards%19")
                 .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
                 .arg(main->minimumHeight()).arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                 .arg(contentsTop())
                 .arg(state(alpha)).arg(alpha->minimumSizeHint().width())
                 .arg(state(numeric)).arg(keys.join(QStringLiteral(", ")))
                 .arg(keysFree() ? "none" : "some").arg(statusBarInSight() ? "yes" : "no")
-                .arg(placed.x()).arg(placed.y());
+                .arg(placed.x()).arg(placed.y())
+                .arg(opensAt ? QStringLiteral(", opened at %1,%2").arg(opensAt->x()).arg(opensAt->y()) : QString());
         };
         // Both keyboards hidden: the window back at the first session's size and least size before
         // them.
         auto hideBothGiveRoomBack = [&] {
             numeric->toggleViewAction()->trigger();
             alpha->toggleViewAction()->trigger();
+            // (The least width follows the rows the tool bars lie in, which the next session may
+            // arrange at another width first: compared in the first session only.)
             return QTest::qWaitFor(
                 [&] {
                     main->layout()->activate();
                     return !alpha->isVisible() && !numeric->isVisible() && main->size() == opened
-                           && main->minimumSize() == least && fits();
+                           && main->minimumHeight() == least.height()
+                           && (start != 1 || main->minimumWidth() == least.width()) && fits();
                 },
                 ZavTest::hangBoundMs());
         };
@@ -718,6 +727,10 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
                 main->resize(main->size().boundedTo(available.size() - frame));
                 main->move(available.topLeft());
             }
+        }
+        if (start == 2) {
+            QVERIFY(!ZavTest::windowManagerRuns() || ZavTest::waitForTheWindowManager());
+            opensAt = outer().topLeft();
         }
         // The session opens on the screen, with the keyboards its state kept.
         QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("On opening: ") + say()));
@@ -823,15 +836,31 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QVERIFY2(QTest::qWaitFor([&] { return alpha->isVisible() && numeric->isVisible() && fits(); },
                                  ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown again: ") + say()));
+        QSize last = main->size();
         if (start < starts) {
             // The window loses the room it grew by for the docked keyboards (a window manager
             // answering an older request late, or the user): they hold none of it any more, and
             // hidden in the next session they give back none.
             main->layout()->activate();
-            const QSize smaller = opened.expandedTo(main->minimumSize());
-            main->resize(smaller);
-            ZAV_TRY_COMPARE(main->size(), smaller);
+            last = opened.expandedTo(main->minimumSize());
+            main->resize(last);
+            ZAV_TRY_COMPARE(main->size(), last);
         }
+        // The session ends once the window manager has answered its requests and the window took
+        // in the answers, its size the same over a few rounds: a size answered late (one the
+        // window had for a moment while the keyboards came) would otherwise be the one the window
+        // keeps for the next session.
+        int answered = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+                             return false;
+                         answered = main->size() == last ? answered + 1 : 0;
+                         last = main->size();
+                         return answered >= 3;
+                     },
+                     ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("The session's end: ") + say()));
         end.dismiss();
         session->shutdown();
         ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);

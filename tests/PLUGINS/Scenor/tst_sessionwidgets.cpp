@@ -122,6 +122,8 @@ private slots:
     void floatingKeyboardsOverTheWindow();
     void floatingKeyboardAboveADockedOne_data();
     void floatingKeyboardAboveADockedOne();
+    void keptKeyboardsPlacedAnew_data();
+    void keptKeyboardsPlacedAnew();
     void keyboardDockFollowsWindow();
     void keyboardDockLanguage();
     void dockedKeyboardFitsASmallScreen_data();
@@ -447,6 +449,106 @@ void TstSessionWidgets::floatingKeyboardAboveADockedOne()
     QCOMPARE(placed.right(), 799);
     QCOMPARE(placed.top(), std::max(alphaTop - 2 - placed.height(), contentsTop));
     QVERIFY2(placed.top() >= contentsTop, qPrintable(QString::number(placed.top())));
+}
+
+// A window shown with the keyboards its last session kept: a floating keyboard over the other's
+// keys, over the window's bars or partly off the screen is placed anew, whole on the screen and
+// clear of the other keyboard and the bars; the numeric keyboard docked under the floating alpha
+// keyboard floats and gives the window back the room it took; keyboards the user left clear of
+// each other stay where they are; the window stays where it is.
+void TstSessionWidgets::keptKeyboardsPlacedAnew_data()
+{
+    // The window's place; the alpha keyboard floating there; the numeric keyboard floating there
+    // (docked at the window's right where invalid).
+    QTest::addColumn<QRect>("windowAt");
+    QTest::addColumn<QRect>("alphaAt");
+    QTest::addColumn<QRect>("numericAt");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("the numeric keyboard docked under the alpha keyboard")
+        << QRect(0, 20, 560, 400) << QRect(0, 330, 560, 150) << QRect() << false;
+    QTest::newRow("the alpha keyboard over the window's bars")
+        << QRect(0, 100, 500, 300) << QRect(0, 90, 500, 150) << QRect(560, 0, 200, 200) << false;
+    QTest::newRow("the numeric keyboard over the alpha keyboard")
+        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(100, 380, 200, 200) << false;
+    QTest::newRow("the alpha keyboard partly off the screen")
+        << QRect(0, 0, 500, 400) << QRect(500, 420, 500, 150) << QRect(560, 0, 200, 200) << false;
+    QTest::newRow("both clear of each other where the user left them")
+        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(560, 0, 200, 200) << true;
+}
+
+void TstSessionWidgets::keptKeyboardsPlacedAnew()
+{
+    QFETCH(QRect, windowAt);
+    QFETCH(QRect, alphaAt);
+    QFETCH(QRect, numericAt);
+    QFETCH(bool, unchanged);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(available, QRect(0, 0, 800, 600));
+    QMainWindow window;
+    auto *bars = new QToolBar(&window);
+    bars->addAction(QStringLiteral("Tool"));
+    window.addToolBar(bars);
+    window.setCentralWidget(new QWidget(&window));
+    auto keyboard = [&window](int kind, const QSize &least) {
+        auto *dock = new DockKeyboard(QStringLiteral("S0"), kind, &window);
+        auto *keys = new QWidget(dock);
+        keys->setMinimumSize(least);
+        dock->setWidget(keys);
+        return dock;
+    };
+    DockKeyboard *alpha = keyboard(1, QSize(100, 100));
+    DockKeyboard *numeric = keyboard(0, QSize(150, 150));
+    window.addDockWidget(Qt::BottomDockWidgetArea, alpha);
+    window.addDockWidget(Qt::RightDockWidgetArea, numeric);
+    const bool numericDocked = !numericAt.isValid();
+    // The room the docked numeric keyboard took in the last session, kept with the window's state.
+    const int room = 160;
+    if (numericDocked) {
+        numeric->setProperty("RoomTaken", QSize(room, 0));
+        numeric->setProperty("RoomTakenAt", windowAt.size());
+    }
+    window.setGeometry(windowAt);
+    alpha->setFloating(true);
+    alpha->setGeometry(alphaAt);
+    if (!numericDocked) {
+        numeric->setFloating(true);
+        numeric->setGeometry(numericAt);
+    }
+    alpha->setVisible(true);
+    numeric->setVisible(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, ZavTest::hangBoundMs()));
+    QVERIFY(QTest::qWaitForWindowExposed(alpha, ZavTest::hangBoundMs()));
+    // Where the window system put them (a frame of its own may shift them).
+    const QPoint windowPlaced = window.pos();
+    const QRect alphaPlaced = alpha->frameGeometry();
+    const QRect numericPlaced = numeric->frameGeometry();
+    QCOMPARE(numeric->isFloating(), !numericDocked);
+    if (numericDocked)
+        QVERIFY(QRect(numeric->mapToGlobal(QPoint(0, 0)), numeric->size()).intersects(alpha->frameGeometry()));
+
+    DockKeyboard::placeKeptLayout(&window);
+
+    QCOMPARE(window.pos(), windowPlaced);
+    QVERIFY(alpha->isVisible() && numeric->isVisible());
+    QVERIFY(alpha->isFloating() && numeric->isFloating());
+    QCOMPARE(window.width(), numericDocked ? windowAt.width() - room : windowAt.width());
+    if (numericDocked)
+        QVERIFY(!numeric->property("RoomTaken").isValid());
+    const QRect windowBars(window.frameGeometry().topLeft(),
+                           QPoint(window.frameGeometry().right(), window.centralWidget()->mapToGlobal(QPoint(0, 0)).y() - 1));
+    for (const DockKeyboard *dock : {alpha, numeric}) {
+        const QRect frame = dock->frameGeometry();
+        const QString where = QStringLiteral("%1 at %2,%3 %4x%5").arg(dock->getKind()).arg(frame.x()).arg(frame.y())
+                                  .arg(frame.width()).arg(frame.height());
+        QVERIFY2(available.contains(frame), qPrintable(where));
+        QVERIFY2(!frame.intersects(windowBars), qPrintable(where));
+    }
+    QVERIFY(!alpha->frameGeometry().intersects(numeric->frameGeometry()));
+    if (unchanged) {
+        QCOMPARE(alpha->frameGeometry(), alphaPlaced);
+        QCOMPARE(numeric->frameGeometry(), numericPlaced);
+    }
 }
 
 void TstSessionWidgets::keyboardDockFollowsWindow()
