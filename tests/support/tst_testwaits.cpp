@@ -1,10 +1,15 @@
 // The waits of the test programs: a condition that never comes fails its function once the hang
 // bound has run out, names the condition, and the program goes on with its next function, before
-// Qt Test's watchdog could end the whole program without saying what it waited for.
+// Qt Test's watchdog could end the whole program without saying what it waited for. A test
+// function run on a virtual display of its own that waits without a bound ends a little after
+// the hang bound, and says where it waited.
 
 #include "testsupport.h"
+#include "xkeyboard.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 // The functions the parent runs in a process of its own, with a short bound and watchdog.
@@ -30,6 +35,24 @@ private slots:
         ZAV_TRY_COMPARE(value, 2);
     }
     void nextFunction() { QVERIFY(true); }
+    // Runs the function below on a virtual display, as the keyboard tests run theirs.
+    void aFunctionOnAVirtualDisplayHangs()
+    {
+        bool skipped = false;
+        const QString said =
+            ZavTest::runOnAVirtualDisplay(QStringLiteral("waitsWithoutABound"), &skipped, QSize(800, 600));
+        if (skipped)
+            QSKIP(qPrintable(said));
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    }
+    // A loop nothing ends, as a modal box's that nobody closes.
+    void waitsWithoutABound()
+    {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
+            QSKIP("runs on a virtual display, in the process aFunctionOnAVirtualDisplayHangs starts");
+        QEventLoop loop;
+        loop.exec();
+    }
 };
 
 class tst_TestWaits : public QObject
@@ -39,6 +62,7 @@ class tst_TestWaits : public QObject
 private slots:
     void aFailingWaitNamesItsConditionAndTheProgramGoesOn_data();
     void aFailingWaitNamesItsConditionAndTheProgramGoesOn();
+    void aFunctionHangingOnAVirtualDisplaySaysWhereItWaited();
 };
 
 void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn_data()
@@ -85,6 +109,41 @@ void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn()
     QVERIFY2(output.contains(QLatin1String("tst_testwaits.cpp")), qPrintable(output)); // the wait's own line
     QVERIFY2(output.contains(QLatin1String("PASS   : tst_TestWaitsChild::nextFunction()")), qPrintable(output));
     QCOMPARE(child.exitCode(), 1);
+}
+
+// The function that ran a hung function on a virtual display fails within the hang bound and a
+// little more, long before the bound of the whole test program, and tells what the hung function
+// waited for: Qt Test's watchdog ended it (its stacks show the loop where gdb is installed), the
+// display still running.
+void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZAV_TESTWAITS_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ZAV_HANG_BOUND_MS"), QStringLiteral("3000"));
+    environment.remove(QStringLiteral("QTEST_FUNCTION_TIMEOUT"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aFunctionOnAVirtualDisplayHangs")});
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+
+    const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::kHangBoundMs);
+    const QString output = QString::fromUtf8(run.output);
+    QVERIFY2(run.ended, qPrintable(QStringLiteral("Still waiting after %1 ms for the hung function: ")
+                                       .arg(ZavTest::kHangBoundMs) + output));
+    if (output.contains(QLatin1String("SKIP   : tst_TestWaitsChild::aFunctionOnAVirtualDisplayHangs()")))
+        QSKIP(qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("FAIL!  : tst_TestWaitsChild::aFunctionOnAVirtualDisplayHangs()")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QRegularExpression(QStringLiteral("The virtual display :[0-9]+ was still running"))),
+             qPrintable(output));
+    if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*QEventLoop::exec"))), qPrintable(output));
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*waitsWithoutABound"))),
+                 qPrintable(output));
+    }
 }
 
 int main(int argc, char *argv[])
