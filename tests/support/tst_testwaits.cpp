@@ -2,12 +2,15 @@
 // bound has run out, names the condition, and the program goes on with its next function, before
 // Qt Test's watchdog could end the whole program without saying what it waited for. A test
 // function run on a virtual display of its own that waits without a bound ends a little after
-// the hang bound, and says where it waited.
+// the hang bound, and says where it waited; a box of a keyboard test that never gets the keyboard
+// is closed once the bound has run out, saying where the keyboard was.
 
 #include "testsupport.h"
 #include "xkeyboard.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -33,6 +36,12 @@ private slots:
     {
         const int value = 1;
         ZAV_TRY_COMPARE(value, 2);
+    }
+    void boxNeverGetsTheKeyboard()
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok);
+        QString said;
+        QVERIFY2(ZavTest::closeTheBoxOnceItHasTheKeyboard(box, [] { return false; }, &said), qPrintable(said));
     }
     void nextFunction() { QVERIFY(true); }
     // Runs the function below on a virtual display, as the keyboard tests run theirs.
@@ -79,6 +88,9 @@ void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn_data()
     QTest::newRow("compare") << "failingCompare"
                              << QStringList{QStringLiteral("Compared values are not the same"),
                                             QStringLiteral("Still not equal after 2000 ms: value and 2")};
+    QTest::newRow("a box's loop") << "boxNeverGetsTheKeyboard"
+                                  << QStringList{QStringLiteral("returned FALSE"),
+                                                 QStringLiteral("The box did not get the keyboard within 2000 ms")};
 }
 
 void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn()
@@ -148,11 +160,13 @@ void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("ZAV_TESTWAITS_CHILD")) {
+        // Boxes among the child's functions.
+        QApplication app(argc, argv);
         tst_TestWaitsChild child;
         return QTest::qExec(&child, argc, argv);
     }
+    QCoreApplication app(argc, argv);
     tst_TestWaits test;
     return QTest::qExec(&test, argc, argv);
 }
