@@ -48,7 +48,8 @@ constexpr int kStackDumpMs = 30000;
 // Runs function (all its rows) of this executable on a virtual display of its own (of the size
 // given) on Qt's xcb platform, with openbox managing the display where asked (the function finds
 // kWindowManagerVariable set then). Empty when it passed; otherwise what it said (its FAIL lines
-// and their locations) or why it did not run. skipped is set when Xvfb (or openbox, or xdotool,
+// and their locations) or why it did not run. A function that hangs is ended a little after the
+// hang bound: then it says where its main thread waited and whether the display still ran. skipped is set when Xvfb (or openbox, or xdotool,
 // which tells when openbox manages the display) is not installed.
 inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800),
                                     bool withManager = false)
@@ -112,8 +113,8 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     // The function gets a watchdog of its own a little beyond the bound of one wait: a wait of its
     // own that gives up reports first, and one without a bound (a modal loop, a blocking call)
     // ends with Qt Test's stack dump of the process (where gdb is installed) and "Test function
-    // timed out". It is waited for that long and as long again as the dump may take, well within
-    // the bound of the whole test program, which goes on with its next function.
+    // timed out". It is waited for that long and for the dump, well within the bound of the whole
+    // test program, which goes on with its next function.
     const int watchdogMs = hangBoundMs() + hangBoundMs() / 3;
     environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::number(watchdogMs));
     QProcess test;
