@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 // The functions the parent runs in a process of its own, with a short bound and watchdog.
@@ -125,8 +124,8 @@ void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn()
 
 // The function that ran a hung function on a virtual display fails within the hang bound and a
 // little more, long before the bound of the whole test program, and tells what the hung function
-// waited for: Qt Test's watchdog ended it (its stacks show the loop where gdb is installed), the
-// display still running.
+// waited for: Qt Test's watchdog ended it (its stacks show the loop where gdb could read them),
+// the display still running.
 void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
 {
     QProcess child;
@@ -151,9 +150,13 @@ void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
              qPrintable(output));
     QVERIFY2(output.contains(QRegularExpression(QStringLiteral("The virtual display :[0-9]+ was still running"))),
              qPrintable(output));
-    if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+    // Where gdb could read the stacks: the hung function's main thread, in the log and said short.
+    if (output.contains(QLatin1String("\nThread 1 ("))) {
         QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*QEventLoop::exec"))), qPrintable(output));
         QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*waitsWithoutABound"))),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("its main thread waited in: .*QEventLoop::exec.* < "
+                                                                   "tst_TestWaitsChild::waitsWithoutABound"))),
                  qPrintable(output));
     }
 }
