@@ -126,8 +126,9 @@ ChildTest awaitChildTest(QProcess &child, int timeoutMs)
             run.stacks << QString::fromUtf8(line.left(300));
             const QRegularExpressionMatch match = frame.match(QString::fromUtf8(line));
             if (mainThread && match.hasMatch()) {
+                const QString place = match.captured(2);
                 waitedIn << match.captured(1).left(60)
-                                + (match.captured(2).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(match.captured(2)));
+                                + (place.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(place));
             }
         } else if (!inStackDump
                    && (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")

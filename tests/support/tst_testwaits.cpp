@@ -146,13 +146,15 @@ void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
         QSKIP(qPrintable(output));
     QVERIFY2(output.contains(QLatin1String("FAIL!  : tst_TestWaitsChild::aFunctionOnAVirtualDisplayHangs()")),
              qPrintable(output));
-    QVERIFY2(output.contains(QLatin1String("QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out")),
-             qPrintable(output));
+    QVERIFY2(
+        output.contains(QLatin1String("QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out")),
+        qPrintable(output));
     QVERIFY2(output.contains(QRegularExpression(QStringLiteral("The virtual display :[0-9]+ was still running"))),
              qPrintable(output));
     // Where gdb could read the stacks: the hung function's main thread, in the log and said short.
     if (output.contains(QLatin1String("\nThread 1 ("))) {
-        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*QEventLoop::exec"))), qPrintable(output));
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*QEventLoop::exec"))),
+                 qPrintable(output));
         QVERIFY2(output.contains(QRegularExpression(QStringLiteral("\\n#[0-9]+ .*waitsWithoutABound"))),
                  qPrintable(output));
         QVERIFY2(output.contains(QRegularExpression(QStringLiteral("its main thread waited in: .*QEventLoop::exec.* < "

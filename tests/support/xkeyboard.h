@@ -152,8 +152,8 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
                 run.said.insert(at++, line);
             // The whole stacks in the test's log (a failure's message is cut short).
             if (!run.stacks.isEmpty())
-                qWarning("%s on %s: its stacks when Qt Test ended it:\n%s", qPrintable(function), qPrintable(displayName),
-                         qPrintable(run.stacks.join(QLatin1Char('\n'))));
+                qWarning("%s on %s: its stacks when Qt Test ended it:\n%s", qPrintable(function),
+                         qPrintable(displayName), qPrintable(run.stacks.join(QLatin1Char('\n'))));
         }
         result = run.said.join(QLatin1Char('\n'));
     }
