@@ -43,12 +43,13 @@ private slots:
         QVERIFY2(ZavTest::closeTheBoxOnceItHasTheKeyboard(box, [] { return false; }, &said), qPrintable(said));
     }
     void nextFunction() { QVERIFY(true); }
-    // Runs the function below on a virtual display, as the keyboard tests run theirs.
-    void aFunctionOnAVirtualDisplayHangs()
+    // Runs the function ZAV_TESTWAITS_ON_DISPLAY names on a virtual display, as the keyboard tests
+    // run theirs.
+    void onAVirtualDisplay()
     {
         bool skipped = false;
-        const QString said =
-            ZavTest::runOnAVirtualDisplay(QStringLiteral("waitsWithoutABound"), &skipped, QSize(800, 600));
+        const QString said = ZavTest::runOnAVirtualDisplay(qEnvironmentVariable("ZAV_TESTWAITS_ON_DISPLAY"), &skipped,
+                                                           QSize(800, 600));
         if (skipped)
             QSKIP(qPrintable(said));
         QVERIFY2(said.isEmpty(), qPrintable(said));
@@ -57,7 +58,7 @@ private slots:
     void waitsWithoutABound()
     {
         if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb"))
-            QSKIP("runs on a virtual display, in the process aFunctionOnAVirtualDisplayHangs starts");
+            QSKIP("runs on a virtual display, in the process onAVirtualDisplay starts");
         QEventLoop loop;
         loop.exec();
     }
@@ -70,7 +71,8 @@ class tst_TestWaits : public QObject
 private slots:
     void aFailingWaitNamesItsConditionAndTheProgramGoesOn_data();
     void aFailingWaitNamesItsConditionAndTheProgramGoesOn();
-    void aFunctionHangingOnAVirtualDisplaySaysWhereItWaited();
+    void aFunctionOnAVirtualDisplaySaysWhatItWaitedFor_data();
+    void aFunctionOnAVirtualDisplaySaysWhatItWaitedFor();
 };
 
 void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn_data()
@@ -122,33 +124,49 @@ void tst_TestWaits::aFailingWaitNamesItsConditionAndTheProgramGoesOn()
     QCOMPARE(child.exitCode(), 1);
 }
 
-// The function that ran a hung function on a virtual display fails within the hang bound and a
-// little more, long before the bound of the whole test program, and tells what the hung function
-// waited for: Qt Test's watchdog ended it (its stacks show the loop where gdb could read them),
+// A function run on a virtual display whose wait gives up reports its condition as it would
+// elsewhere, before its watchdog. One that waits without a bound is ended a little after the hang
+// bound, long before the bound of the whole test program, and the function that ran it tells what
+// it waited for: Qt Test's watchdog ended it (its stacks show the loop where gdb could read them),
 // the display still running.
-void tst_TestWaits::aFunctionHangingOnAVirtualDisplaySaysWhereItWaited()
+void tst_TestWaits::aFunctionOnAVirtualDisplaySaysWhatItWaitedFor_data()
 {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("hangs");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a wait that gives up") << "failingVerify" << false << "Still not so after 3000 ms: neverTrue";
+    QTest::newRow("a loop nothing ends")
+        << "waitsWithoutABound" << true << "QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out";
+}
+
+void tst_TestWaits::aFunctionOnAVirtualDisplaySaysWhatItWaitedFor()
+{
+    QFETCH(QString, function);
+    QFETCH(bool, hangs);
+    QFETCH(QString, said);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZAV_TESTWAITS_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ZAV_TESTWAITS_ON_DISPLAY"), function);
     environment.insert(QStringLiteral("ZAV_HANG_BOUND_MS"), QStringLiteral("3000"));
     environment.remove(QStringLiteral("QTEST_FUNCTION_TIMEOUT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aFunctionOnAVirtualDisplayHangs")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("onAVirtualDisplay")});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
 
     const ZavTest::ChildTest run = ZavTest::awaitChildTest(child, ZavTest::kHangBoundMs);
     const QString output = QString::fromUtf8(run.output);
-    QVERIFY2(run.ended, qPrintable(QStringLiteral("Still waiting after %1 ms for the hung function: ")
+    QVERIFY2(run.ended, qPrintable(QStringLiteral("Still waiting after %1 ms for the function on the display: ")
                                        .arg(ZavTest::kHangBoundMs) + output));
-    if (output.contains(QLatin1String("SKIP   : tst_TestWaitsChild::aFunctionOnAVirtualDisplayHangs()")))
+    if (output.contains(QLatin1String("SKIP   : tst_TestWaitsChild::onAVirtualDisplay()")))
         QSKIP(qPrintable(output));
-    QVERIFY2(output.contains(QLatin1String("FAIL!  : tst_TestWaitsChild::aFunctionOnAVirtualDisplayHangs()")),
-             qPrintable(output));
-    QVERIFY2(
-        output.contains(QLatin1String("QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out")),
-        qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("FAIL!  : tst_TestWaitsChild::onAVirtualDisplay()")), qPrintable(output));
+    QVERIFY2(output.contains(said), qPrintable(output));
+    if (!hangs) {
+        QVERIFY2(!output.contains(QLatin1String("timed out")), qPrintable(output));
+        return;
+    }
     QVERIFY2(output.contains(QRegularExpression(QStringLiteral("The virtual display :[0-9]+ was still running"))),
              qPrintable(output));
     // Where gdb could read the stacks: the hung function's main thread, in the log and said short.
