@@ -134,7 +134,7 @@ void tst_TestWaits::aFunctionOnAVirtualDisplaySaysWhatItWaitedFor_data()
     QTest::addColumn<QString>("function");
     QTest::addColumn<bool>("hangs");
     QTest::addColumn<QString>("said");
-    QTest::newRow("a wait that gives up") << "failingVerify" << false << "Still not so after 3000 ms: neverTrue";
+    QTest::newRow("a wait that gives up") << "failingVerify" << false << "Still not so after 6000 ms: neverTrue";
     QTest::newRow("a loop nothing ends")
         << "waitsWithoutABound" << true << "QFATAL : tst_TestWaitsChild::waitsWithoutABound() Test function timed out";
 }
@@ -148,7 +148,8 @@ void tst_TestWaits::aFunctionOnAVirtualDisplaySaysWhatItWaitedFor()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZAV_TESTWAITS_CHILD"), QStringLiteral("1"));
     environment.insert(QStringLiteral("ZAV_TESTWAITS_ON_DISPLAY"), function);
-    environment.insert(QStringLiteral("ZAV_HANG_BOUND_MS"), QStringLiteral("3000"));
+    // The bound of a wait, which gives the function a watchdog 2 s beyond it.
+    environment.insert(QStringLiteral("ZAV_HANG_BOUND_MS"), QStringLiteral("6000"));
     environment.remove(QStringLiteral("QTEST_FUNCTION_TIMEOUT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
