@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
