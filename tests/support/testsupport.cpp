@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace ZavTest {
 
@@ -101,11 +102,42 @@ ChildTest awaitChildTest(QProcess &child, int timeoutMs)
         child.waitForFinished(30000);
     }
     run.exitedCleanly = run.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    // Qt Test dumps the stacks of a function that timed out (or crashed) before it ends the
+    // program: their frames tell what the function waited for. The main thread (gdb's thread 1)
+    // is kept whole, the others' innermost frames only, the locals gdb shows too are left out.
+    static const QRegularExpression frame(QStringLiteral("^#[0-9]+ +(?:0x[0-9a-f]+ in )?(\\S+) \\(.*?\\)"
+                                                         "(?: at (?:.*/)?([^/]+:[0-9]+))?"));
+    bool inStackDump = false;
+    bool mainThread = false;
+    int frames = 0;
+    QStringList waitedIn;
     for (const QByteArray &line : run.output.split('\n')) {
-        if (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
-            || line.startsWith("   Expected") || line.startsWith("SKIP"))
+        if (line.startsWith("=== Received signal")) {
+            inStackDump = true;
+        } else if (line.startsWith("=== End of stack trace")) {
+            inStackDump = false;
+        } else if (inStackDump && line.startsWith("Thread ")) {
+            mainThread = line.startsWith("Thread 1 ");
+            frames = 0;
+            run.stacks << QString::fromUtf8(line.left(200));
+        } else if (inStackDump && line.startsWith('#')) {
+            if (++frames > (mainThread ? 60 : 4))
+                continue;
+            run.stacks << QString::fromUtf8(line.left(300));
+            const QRegularExpressionMatch match = frame.match(QString::fromUtf8(line));
+            if (mainThread && match.hasMatch()) {
+                const QString place = match.captured(2);
+                waitedIn << match.captured(1).left(60)
+                                + (place.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(place));
+            }
+        } else if (!inStackDump
+                   && (line.startsWith("FAIL") || line.startsWith("   Loc:") || line.startsWith("   Actual")
+                       || line.startsWith("   Expected") || line.startsWith("SKIP") || line.startsWith("QFATAL"))) {
             run.said << QString::fromUtf8(line);
+        }
     }
+    if (!waitedIn.isEmpty())
+        run.said << QStringLiteral("its main thread waited in: ") + waitedIn.join(QStringLiteral(" < ")).left(1500);
     if (!run.ended)
         run.said << QStringLiteral("hung; it said last: ") + QString::fromUtf8(run.output.right(3000));
     return run;

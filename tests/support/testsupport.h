@@ -59,9 +59,12 @@ struct ChildTest
     // Ended normally with exit code 0 (a skip counts as passed here; output tells it).
     bool exitedCleanly = false;
     QByteArray output;
-    // What tells why it failed: its FAIL, Loc, Actual, Expected and SKIP lines, and the last
-    // of its output when it hung.
+    // What tells why it failed: its FAIL, Loc, Actual, Expected, SKIP and QFATAL lines, the
+    // functions its main thread was in where Qt Test dumped its stacks (a function that timed
+    // out), and the last of its output when it hung.
     QStringList said;
+    // The frames of the stacks Qt Test dumped: the main thread's whole, the others' innermost.
+    QStringList stacks;
 };
 ChildTest awaitChildTest(QProcess &child, int timeoutMs);
 

@@ -5,11 +5,14 @@
 
 #include "testsupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QList>
+#include <QMessageBox>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,11 +21,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace ZavTest {
 
@@ -35,10 +41,15 @@ inline bool windowManagerRuns()
     return !qEnvironmentVariableIsEmpty(kWindowManagerVariable);
 }
 
+// What Qt Test's stack dump of a test function that timed out takes at most: gdb attaches to the
+// process and reads its libraries' symbols, slowly on a loaded machine.
+constexpr int kStackDumpMs = 30000;
+
 // Runs function (all its rows) of this executable on a virtual display of its own (of the size
 // given) on Qt's xcb platform, with openbox managing the display where asked (the function finds
 // kWindowManagerVariable set then). Empty when it passed; otherwise what it said (its FAIL lines
-// and their locations) or why it did not run. skipped is set when Xvfb (or openbox, or xdotool,
+// and their locations) or why it did not run. A function that hangs is ended a little after the
+// hang bound: then it says where its main thread waited and whether the display still ran. skipped is set when Xvfb (or openbox, or xdotool,
 // which tells when openbox manages the display) is not installed.
 inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, const QSize &size = QSize(1280, 800),
                                     bool withManager = false)
@@ -99,6 +110,13 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
         }
         environment.insert(QLatin1String(kWindowManagerVariable), QStringLiteral("openbox"));
     }
+    // The function gets a watchdog of its own a little beyond the bound of one wait: a wait of its
+    // own that gives up reports first, and one without a bound (a modal loop, a blocking call)
+    // ends with Qt Test's stack dump of the process (where gdb is installed) and "Test function
+    // timed out". It is waited for that long and for the dump, well within the bound of the whole
+    // test program, which goes on with its next function.
+    const int watchdogMs = hangBoundMs() + hangBoundMs() / 3;
+    environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::number(watchdogMs));
     QProcess test;
     test.setProcessChannelMode(QProcess::MergedChannels);
     test.setProcessEnvironment(environment);
@@ -107,9 +125,36 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     if (!test.waitForStarted()) {
         result = QStringLiteral("the test did not start");
     } else {
-        ChildTest run = awaitChildTest(test, 300000);
+        ChildTest run = awaitChildTest(test, watchdogMs + kStackDumpMs);
         if (run.ended && (!run.exitedCleanly || run.output.contains("SKIP")))
             run.said.prepend(QStringLiteral("exit code %1").arg(test.exitCode()));
+        if (!run.ended || !run.stacks.isEmpty()) {
+            // What the display was doing meanwhile, said before where the function waited.
+            QStringList state;
+            for (QProcess *process : {&display, &manager}) {
+                if (process == &manager && !withManager)
+                    continue;
+                const QString name = process == &display ? QStringLiteral("The virtual display %1").arg(displayName)
+                                                          : QStringLiteral("openbox");
+                state << (process->state() == QProcess::Running
+                              ? name + QStringLiteral(" was still running")
+                              : name + QStringLiteral(" had ended (exit code %1)").arg(process->exitCode()));
+            }
+            if (display.state() != QProcess::Running) {
+                const QByteArray log = readFile(dir.filePath(QStringLiteral("xvfb.log"))).trimmed();
+                state << QStringLiteral("Xvfb said last: ") + QString::fromLocal8Bit(log.right(300));
+            }
+            int at = 0;
+            while (at < run.said.size() && !run.said.at(at).startsWith(QLatin1String("its main thread"))
+                   && !run.said.at(at).startsWith(QLatin1String("hung;")))
+                ++at;
+            for (const QString &line : qAsConst(state))
+                run.said.insert(at++, line);
+            // The whole stacks in the test's log (a failure's message is cut short).
+            if (!run.stacks.isEmpty())
+                qWarning("%s on %s: its stacks when Qt Test ended it:\n%s", qPrintable(function),
+                         qPrintable(displayName), qPrintable(run.stacks.join(QLatin1Char('\n'))));
+        }
         result = run.said.join(QLatin1Char('\n'));
     }
     endDisplay();
@@ -227,6 +272,52 @@ inline bool xClickAt(const QPoint &at)
     click.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
                                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     return click.waitForFinished(hangBoundMs()) && click.exitStatus() == QProcess::NormalExit && click.exitCode() == 0;
+}
+
+// Types a key (xdotool's name of it) as the user would: through the X server, to wherever X sends
+// it. False where xdotool failed or did not end within the hang bound.
+inline bool xTypeKey(const QString &key)
+{
+    QProcess type;
+    type.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+    return type.waitForFinished(hangBoundMs()) && type.exitStatus() == QProcess::NormalExit && type.exitCode() == 0;
+}
+
+// Runs a box modally, as the program shows its boxes, and closes it with its OK button as the
+// user would once it has the keyboard (hasTheKeyboard tells, asked every 10 ms). The box's loop is
+// bounded: where the box does not get the keyboard within the hang bound, it is closed all the
+// same and said tells where X and Qt had the keyboard then. True when the user closed it.
+inline bool closeTheBoxOnceItHasTheKeyboard(QMessageBox &box, const std::function<bool()> &hasTheKeyboard,
+                                            QString *said)
+{
+    bool closed = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, &box, [&] {
+        if (!closed && box.isVisible() && hasTheKeyboard()) {
+            closed = true;
+            box.button(QMessageBox::Ok)->click();
+        }
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &box, [&] {
+        const QWindow *focus = QGuiApplication::focusWindow();
+        *said = QStringLiteral("The box did not get the keyboard within %1 ms: shown %2, X's input focus on "
+                               "window 0x%3 (the box is 0x%4), Qt's focus window \"%5\", active window \"%6\"")
+                    .arg(hangBoundMs())
+                    .arg(box.isVisible() ? "yes" : "no")
+                    .arg(xInputFocus(), 0, 16)
+                    .arg(quint32(box.winId()), 0, 16)
+                    .arg(focus ? focus->title() : QStringLiteral("none"),
+                         QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                      : QStringLiteral("none"));
+        box.reject();
+    });
+    user.start();
+    bound.start(hangBoundMs());
+    box.exec();
+    return closed;
 }
 
 } // namespace ZavTest

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -175,7 +174,7 @@ bool typeAKey()
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
     if (xdotool.isEmpty())
         qWarning("xdotool is not installed (scripts/install-deps.sh installs it)");
-    return !xdotool.isEmpty() && QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("x")}) == 0;
+    return !xdotool.isEmpty() && ZavTest::xTypeKey(QStringLiteral("x"));
 }
 
 } // namespace
@@ -265,23 +264,12 @@ void tst_KeyboardHandBack::keyboardAfterAWindowGoes()
         QVERIFY(ZavTest::xInputFocus() == main.winId());
         QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
                         &main);
-        bool closed = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, &box, [&] {
-            if (!closed && hasTheKeyboard(&box)) {
-                closed = true;
-                box.button(QMessageBox::Ok)->click();
-            }
-        });
-        user.start();
-        box.exec();
-        QVERIFY(closed);
+        QString said;
+        QVERIFY2(ZavTest::closeTheBoxOnceItHasTheKeyboard(box, [&box] { return hasTheKeyboard(&box); }, &said),
+                 qPrintable(said));
         ZAV_TRY_VERIFY(hasTheKeyboard(&main));
         // And the next key typed goes into the main window.
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        QVERIFY2(!xdotool.isEmpty(), "xdotool is not installed (scripts/install-deps.sh installs it)");
-        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("x")}), 0);
+        QVERIFY(typeAKey());
         ZAV_TRY_COMPARE(main.field->text() + background.field->text(), QStringLiteral("x"));
         QCOMPARE(main.field->text(), QStringLiteral("x"));
         break;
@@ -408,18 +396,9 @@ void tst_KeyboardHandBack::keyboardOverAnotherProgram()
     if (hidden == ABoxTheUserWorkedIn) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
                         &main);
-        bool closed = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, &box, [&] {
-            if (!closed && hasTheKeyboard(&box)) {
-                closed = true;
-                box.button(QMessageBox::Ok)->click();
-            }
-        });
-        user.start();
-        box.exec();
-        QVERIFY(closed);
+        QString said;
+        QVERIFY2(ZavTest::closeTheBoxOnceItHasTheKeyboard(box, [&box] { return hasTheKeyboard(&box); }, &said),
+                 qPrintable(said));
         ZAV_TRY_VERIFY(hasTheKeyboard(&main));
     } else if (hidden == AWindowFlashed || hidden == TwoWindowsFlashed) {
         // The program's requests newer than the other program's focus change (below).

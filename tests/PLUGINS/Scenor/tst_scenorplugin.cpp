@@ -238,18 +238,10 @@ void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
         // the user once it has the keyboard.
         QMessageBox box(QMessageBox::Information, QStringLiteral("Box"), QStringLiteral("Read me."), QMessageBox::Ok,
                         main);
-        bool closed = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, &box, [&] {
-            if (!closed && box.isVisible() && QApplication::activeWindow() == &box) {
-                closed = true;
-                box.button(QMessageBox::Ok)->click();
-            }
-        });
-        user.start();
-        box.exec();
-        QVERIFY(closed);
+        QString said;
+        QVERIFY2(ZavTest::closeTheBoxOnceItHasTheKeyboard(box, [&box] { return QApplication::activeWindow() == &box; },
+                                                          &said),
+                 qPrintable(said));
     }
     ZAV_TRY_COMPARE(QApplication::activeWindow(), main.data());
 
