@@ -859,10 +859,11 @@ bool ZAVWindowTemplate::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
         && windowState() == Qt::WindowNoState)
         widenForStatusBar();
-    // A restored window kept larger than the screen by its least size (its docks not settled
-    // yet) takes the screen's size once its least size lets it.
-    if (event->type() == QEvent::LayoutRequest && d->keepInside && !d->sizedByItself && isVisible()
-        && !d->keepingInside && windowState() == Qt::WindowNoState)
+    // A window kept larger than the screen by its least size (the docks of a kept layout not
+    // settled yet) takes the screen's size once its least size lets it: one restored, and one
+    // that took its size from its contents (its kept size not taken).
+    if (event->type() == QEvent::LayoutRequest && d->keepInside && isVisible() && !d->keepingInside
+        && windowState() == Qt::WindowNoState)
         shrinkToTheScreen();
     return done;
 }
