@@ -62,6 +62,9 @@ private slots:
     void keyboardsFitASmallScreenOnAnXDisplay_data();
     void keyboardsFitASmallScreenOnAnXDisplay();
     void keyboardShownAndHiddenFastGivesAllRoomBack();
+    void keyboardStateKeptOnAWiderScreenOpensInside();
+    void keyboardStateKeptOnAWiderScreenOnAnXDisplay_data();
+    void keyboardStateKeptOnAWiderScreenOnAnXDisplay();
     void keyboardShownAndHiddenFastOnAnXDisplay_data();
     void keyboardShownAndHiddenFastOnAnXDisplay();
 
@@ -999,6 +1002,103 @@ void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay()
     QFETCH(bool, windowManager);
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardShownAndHiddenFastGivesAllRoomBack"),
+                                                       &skipped, QSize(800, 600), windowManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A session ended with the alphanumeric keyboard docked on a screen of 1280 x 800, started on a
+// hand terminal's 800 x 600: the kept size is not taken (the screen's width differs by more than
+// a quarter), and the window opens inside the screen's available area, frame included, no
+// smaller than its least size, whenever the keyboard of the kept layout settles (a few starts).
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOpensInside()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keyboardStateKeptOnAWiderScreenOnAnXDisplay)");
+    constexpr int kStarts = 4;
+    for (int start = 0; start <= kStarts; ++start) {
+        QByteArrayList arguments = sessionArguments();
+        QVector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.append(argument.data());
+        ZAVPluginLoader loader(argv.size(), argv.data());
+        QVERIFY(loader.getPlugin());
+        QVERIFY(loader.start());
+        QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+        auto end = qScopeGuard([&session] {
+            if (session)
+                session->shutdown();
+            (void)QTest::qWaitFor(
+                [&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                ZavTest::hangBoundMs());
+        });
+        ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+        mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+        QPointer<QWidget> main;
+        ZAV_TRY_VERIFY((main = sessionWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
+        QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
+        QVERIFY(alpha);
+        auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
+        const QRect available = main->screen()->availableGeometry();
+        if (ZavTest::windowManagerRuns())
+            ZAV_TRY_VERIFY(outer() != main->geometry());
+        if (start == 0) {
+            // The session on the larger screen: it ends with the keyboard docked (in a window as
+            // wide as the screen lets it for the header's labels).
+            ZAV_TRY_COMPARE(main->width(), available.width() - (outer().width() - main->width()));
+            alpha->toggleViewAction()->trigger();
+            ZAV_TRY_VERIFY(alpha->isVisible() && !alpha->isFloating());
+            end.dismiss();
+            session->shutdown();
+            ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
+            // Its kept sizes name the screen they were kept on: 1280 px wide.
+            int kept = 0;
+            for (const QFileInfo &file : QDir(mWork.path()).entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+                ZAVConfig config(file.filePath());
+                for (const QString &key : config.allKeys()) {
+                    if (!key.contains(QLatin1String("Appearance/")) || !key.endsWith(QLatin1String("/Geometry")))
+                        continue;
+                    QByteArray geometry = config.value(key).toByteArray();
+                    QDataStream stream(&geometry, QIODevice::ReadWrite);
+                    QVERIFY(geometry.size() > 50 && stream.device()->seek(46));
+                    stream << qint32(1280);
+                    config.setValue(key, geometry);
+                    ++kept;
+                }
+                config.sync();
+            }
+            QVERIFY(kept > 0);
+            continue;
+        }
+        auto inside = [&] {
+            main->layout()->activate();
+            return available.contains(outer()) && main->width() >= main->minimumWidth()
+                   && main->height() >= main->minimumHeight();
+        };
+        QVERIFY2(QTest::qWaitFor(inside, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9; the "
+                                           "alpha keyboard %10")
+                                .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
+                                .arg(main->minimumHeight()).arg(outer().width()).arg(outer().height())
+                                .arg(outer().x()).arg(outer().y())
+                                .arg(alpha->isVisible() ? (alpha->isFloating() ? "floating" : "docked") : "hidden")));
+    }
+}
+
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("without a window manager") << false;
+    QTest::newRow("with openbox") << true;
+}
+
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardStateKeptOnAWiderScreenOpensInside"),
                                                        &skipped, QSize(800, 600), windowManager);
     if (skipped)
         QSKIP(qPrintable(said));
