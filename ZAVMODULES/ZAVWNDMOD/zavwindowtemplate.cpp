@@ -913,9 +913,12 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
     if (event)
         QMainWindow::resizeEvent(event);
     // A window that sized itself keeps a size it did not give itself from then on. Its least or
-    // most size may have moved it (its contents grew).
+    // most size may have moved it (its contents grew). A size below its least size is no one's
+    // to keep: a window manager that bounded the window by the screen while the docks of its
+    // kept layout made it larger for a moment gave it.
     if (event && d->shownOnce && d->sizedByItself && !d->sizeKept && !d->resizingItself
-        && windowState() == Qt::WindowNoState && !d->sizesGiven.contains(size())) {
+        && windowState() == Qt::WindowNoState && !d->sizesGiven.contains(size())
+        && size().expandedTo(minimumSize()) == size()) {
         const QSize bounded = d->sizesGiven.value(0).expandedTo(minimumSize()).boundedTo(maximumSize());
         if (size() == bounded) {
             d->sizesGiven.prepend(size());
