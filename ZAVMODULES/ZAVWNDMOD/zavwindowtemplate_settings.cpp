@@ -146,11 +146,13 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     }
     // Inside the screen whatever was kept: also a window that did not take the size kept (on a
     // screen a quarter wider, say), with the docks of the kept layout that may make it larger
-    // than the screen for a moment. One not shown yet that takes its size from its contents
-    // when it is shown is kept inside from then on (see showEvent()).
-    d->keepInside = true;
-    if (restored || isVisible())
-        keepInsideScreen();
+    // than the screen for a moment. One not shown yet is kept inside when it is shown (see
+    // showEvent()). Where nothing was kept, the window stays where it was placed.
+    if (restored || !geometry.isEmpty()) {
+        d->keepInside = true;
+        if (restored || isVisible())
+            keepInsideScreen();
+    }
 
     const bool tabbedDefault = widgetStorage->getStates().testFlag(WidgetStorage::TabbedView);
     toggleView(config->value(QStringLiteral("TabbedView"), tabbedDefault).toBool());
