@@ -713,6 +713,8 @@ namespace {
 
 // How many of the sizes the window gave itself last are known as its own.
 constexpr int kSizesGiven = 4;
+// How many requests to the window system the window awaits answers to at most.
+constexpr int kSizesAsked = 8;
 
 // The screen a window is on, or will be shown on.
 QScreen *screenOf(const QWidget *window)
@@ -848,29 +850,75 @@ bool ZAVWindowTemplate::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && isWindow())
         raiseFloatingDocks();
     // Shown again, a window manager takes the window anew: its floating docks are named anew.
-    if (event->type() == QEvent::Hide && isWindow())
+    if (event->type() == QEvent::Hide && isWindow()) {
         d->docksAnnounced = false;
+        d->sizesAsked.clear();
+    }
     // A label of the status bar that got a longer text (the host's header after the window
     // opened) widens a window that still has the size it gave itself.
     if (event->type() == QEvent::LayoutRequest && d->sizedByItself && !d->sizeKept && isVisible()
         && windowState() == Qt::WindowNoState)
         widenForStatusBar();
-    // A restored window kept larger than the screen by its least size (its docks not settled
-    // yet) takes the screen's size once its least size lets it.
-    if (event->type() == QEvent::LayoutRequest && d->keepInside && !d->sizedByItself && isVisible()
-        && !d->keepingInside && windowState() == Qt::WindowNoState)
+    // A window kept larger than the screen by its least size (the docks of a kept layout not
+    // settled yet) takes the screen's size once its least size lets it: one restored, and one
+    // that took its size from its contents (its kept size not taken).
+    if (event->type() == QEvent::LayoutRequest && d->keepInside && isVisible() && !d->keepingInside
+        && windowState() == Qt::WindowNoState)
         shrinkToTheScreen();
     return done;
 }
 
+bool ZAVWindowTemplate::takesAnswer(const QSize &size)
+{
+    // The oldest request of that size is the one answered: it and those before it are done.
+    int answered = -1;
+    for (int index = d->sizesAsked.size() - 1; index >= 0 && answered < 0; --index) {
+        if (d->sizesAsked.at(index) == size)
+            answered = index;
+    }
+    if (answered < 0) {
+        // A size of the window system's or the user's own: what was asked before is overtaken.
+        d->sizesAsked.clear();
+        return true;
+    }
+    d->sizesAsked.erase(d->sizesAsked.begin() + answered, d->sizesAsked.end());
+    if (d->sizesAsked.isEmpty() || d->sizesAsked.first() == size)
+        return true;
+    // Answered late, with newer requests on their way: the window keeps the newest, asked once
+    // more (the window system answers that too, in its turn), where it lies now; each such answer
+    // takes an older request off the list, so the window asks no more often than it asked before.
+    QRect asked(geometry().topLeft(), d->sizesAsked.first());
+    if (QWindow *window = windowHandle())
+        window->setGeometry(asked);
+    resize(asked.size());
+    return false;
+}
+
 void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
 {
+    // The program's own requests to the window system while the window is shown with a size of
+    // its own, and the window system's answers: the size the window has now is the window
+    // system's newest word (the event may carry an older one it had on its way).
+    if (event && isWindow() && (!isVisible() || windowState() != Qt::WindowNoState)) {
+        d->sizesAsked.clear();
+    } else if (event && isWindow()) {
+        if (!event->spontaneous() && d->sizesAsked.value(0) != event->size()) {
+            d->sizesAsked.prepend(event->size());
+            while (d->sizesAsked.size() > kSizesAsked)
+                d->sizesAsked.removeLast();
+        } else if (event->spontaneous() && !takesAnswer(size())) {
+            return;
+        }
+    }
     if (event)
         QMainWindow::resizeEvent(event);
     // A window that sized itself keeps a size it did not give itself from then on. Its least or
-    // most size may have moved it (its contents grew).
+    // most size may have moved it (its contents grew). A size below its least size is no one's
+    // to keep: a window manager that bounded the window by the screen while the docks of its
+    // kept layout made it larger for a moment gave it.
     if (event && d->shownOnce && d->sizedByItself && !d->sizeKept && !d->resizingItself
-        && windowState() == Qt::WindowNoState && !d->sizesGiven.contains(size())) {
+        && windowState() == Qt::WindowNoState && !d->sizesGiven.contains(size())
+        && size().expandedTo(minimumSize()) == size()) {
         const QSize bounded = d->sizesGiven.value(0).expandedTo(minimumSize()).boundedTo(maximumSize());
         if (size() == bounded) {
             d->sizesGiven.prepend(size());

@@ -171,6 +171,10 @@ private:
     void raiseFloatingDocks();
     // Its floating docks shown are named to the window system as its own once more (on X).
     void announceFloatingDocks();
+    // A size the window system reports for the shown window: false where it answers an older
+    // request of the program late, with a newer one on its way (see sizesAsked); the window asks
+    // for the newest once more then.
+    bool takesAnswer(const QSize &size);
     // The frame a window manager put around the window (none before it is framed).
     QMargins frameMargins() const;
     // The window with that frame (the widget's own frameGeometry() may be older).

@@ -79,6 +79,13 @@ public:
     // the window keeps its size and grows no more by itself.
     QList<QSize> sizesGiven;
     bool sizeKept = false;
+    // The sizes the program asked the window system for while the window was shown (its own
+    // resizes and those of its docks and keyboards), the newest first and a few at most, until
+    // the window system answered them. A window manager answers them in their order, each late
+    // by a moment: an answer that gives an older one while a newer is on its way is no size of
+    // the window any more (code that took it for one, a keyboard docked the next moment, would
+    // grow the window from it for good). The window keeps the newest and asks for it once more.
+    QList<QSize> sizesAsked;
     // Set while the window resizes itself.
     bool resizingItself = false;
     // The window is kept inside the screen's available area, frame included, once more when its

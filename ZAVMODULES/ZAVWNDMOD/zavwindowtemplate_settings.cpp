@@ -143,8 +143,15 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
             if (settled != size())
                 resize(settled);
         }
+    }
+    // Inside the screen whatever was kept: also a window that did not take the size kept (on a
+    // screen a quarter wider, say), with the docks of the kept layout that may make it larger
+    // than the screen for a moment. One not shown yet is kept inside when it is shown (see
+    // showEvent()). Where nothing was kept, the window stays where it was placed.
+    if (restored || !geometry.isEmpty()) {
         d->keepInside = true;
-        keepInsideScreen();
+        if (restored || isVisible())
+            keepInsideScreen();
     }
 
     const bool tabbedDefault = widgetStorage->getStates().testFlag(WidgetStorage::TabbedView);

@@ -16,6 +16,7 @@
 
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -149,6 +150,10 @@ private slots:
     void restoredSizeAndPlaceOnAnXDisplay();
     void restoredWindowStaysOnTheScreenAsItsContentsGrow();
     void restoredWindowShrinksToTheScreenWithItsContents();
+    void stateKeptOnAWiderScreenOpensInside_data();
+    void stateKeptOnAWiderScreenOpensInside();
+    void stateKeptOnAWiderScreenOnAnXDisplay_data();
+    void stateKeptOnAWiderScreenOnAnXDisplay();
     void floatingDockOfAKeptLayoutStaysAboveItsWindow();
     void floatingDockAboveItsWindowOnAnXDisplay();
     void userResizeKeepsTheWindowsSize_data();
@@ -1372,6 +1377,113 @@ void tst_ZAVWindowTemplate::restoredWindowShrinksToTheScreenWithItsContents()
     ZAV_TRY_VERIFY(window->height() >= 680);
     contents->setMinimumSize(100, 100);
     ZAV_TRY_VERIFY(available.contains(window->frameGeometry()));
+}
+
+// A size, place and layout kept on a screen of 1280 px with a dock docked at the window's foot
+// (an on-screen keyboard), the window opened on 800 x 600: the kept size is not taken (the
+// screen's width differs by more than a quarter), the dock comes back docked, and the window
+// opens inside the screen's available area, frame included, no smaller than its least size;
+// also where the dock makes it higher than the screen for a moment and settles on a smaller
+// least size after the window came onto the screen.
+void tst_ZAVWindowTemplate::stateKeptOnAWiderScreenOpensInside_data()
+{
+    QTest::addColumn<bool>("settles");
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("the dock's least size fits the screen") << false << false;
+    QTest::newRow("the dock settles on a smaller least size once shown") << true << false;
+    QTest::newRow("restored into the window shown larger than the screen") << false << true;
+}
+
+void tst_ZAVWindowTemplate::stateKeptOnAWiderScreenOpensInside()
+{
+    QFETCH(bool, settles);
+    QFETCH(bool, shownFirst);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (stateKeptOnAWiderScreenOnAnXDisplay)");
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 600));
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("wider_%1_%2.xml").arg(settles).arg(shownFirst)));
+    WidgetStorage *a = storage(QStringLiteral("A"));
+    // The dock as the session makes it for each window: its contents with their least height.
+    QWidget *contents = nullptr;
+    auto windowWithDock = [&] {
+        auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+        mWindows.append(window);
+        activate(window, window->addSubWindow(a, nullptr));
+        auto *dock = new QDockWidget(QStringLiteral("Keys"), window);
+        dock->setObjectName(QStringLiteral("Keys"));
+        contents = new QWidget(dock);
+        contents->setMinimumSize(400, 200);
+        dock->setWidget(contents);
+        window->addDockWidget(Qt::BottomDockWidgetArea, dock);
+        return window;
+    };
+    {
+        // The session before, on the larger screen: the window 1003 x 700 at 100,50 with the dock
+        // docked, grown by 180 px for it.
+        ZAVWindowTemplate *kept = windowWithDock();
+        kept->setGeometry(100, 50, 1003, 700);
+        kept->findChild<QDockWidget *>(QStringLiteral("Keys"))->setProperty("RoomTaken", QSize(0, 180));
+        kept->saveWindowSettings(a);
+        delete kept;
+    }
+    const QString key = QStringLiteral("Appearance/MainWindow/Geometry");
+    QByteArray geometry = mPlugin.config->value(key).toByteArray();
+    // The width of the screen the size was kept on, as the kept geometry has it.
+    QDataStream stream(&geometry, QIODevice::ReadWrite);
+    QVERIFY(stream.device()->seek(46));
+    stream << qint32(1280);
+    mPlugin.config->setValue(key, geometry);
+
+    // As the loader opens the window: made, the sub-window added, the settings restored, shown.
+    // Or the kept layout asked for again by the plug-in, in a window shown at a size the program
+    // gave it.
+    ZAVWindowTemplate *window = windowWithDock();
+    if (settles)
+        contents->setMinimumSize(400, available.height());
+    if (shownFirst) {
+        window->resize(900, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    }
+    window->restoreWindowSettings(a);
+    QDockWidget *dock = window->findChild<QDockWidget *>(QStringLiteral("Keys"));
+    QVERIFY(!dock->isFloating() && !dock->isHidden());
+    QVERIFY(!dock->property("RoomTaken").isValid());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    QVERIFY(QTest::qWaitFor([window] { syncWithTheXServer(); return framedAsExpected(window); }, ZavTest::hangBoundMs()));
+    if (settles) {
+        ZAV_TRY_VERIFY(window->minimumHeight() > available.height());
+        contents->setMinimumSize(400, 200);
+    }
+    auto inside = [&] {
+        syncWithTheXServer();
+        window->layout()->activate();
+        return available.contains(window->windowHandle()->frameGeometry()) && window->width() >= window->minimumWidth()
+               && window->height() >= window->minimumHeight() && window->minimumHeight() < available.height();
+    };
+    QVERIFY2(QTest::qWaitFor(inside, ZavTest::hangBoundMs()),
+             qPrintable(describe(window) + QStringLiteral(", least %1x%2").arg(window->minimumWidth())
+                                               .arg(window->minimumHeight())));
+}
+
+void tst_ZAVWindowTemplate::stateKeptOnAWiderScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("withManager");
+    QTest::newRow("800 x 600 without window manager") << false;
+    QTest::newRow("800 x 600 with openbox") << true;
+}
+
+void tst_ZAVWindowTemplate::stateKeptOnAWiderScreenOnAnXDisplay()
+{
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("stateKeptOnAWiderScreenOpensInside"), &skipped,
+                                                       QSize(800, 600), withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 // Each row in a process of its own, so that a failing one reports within the test function's

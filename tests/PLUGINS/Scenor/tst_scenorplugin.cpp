@@ -32,6 +32,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <optional>
 
@@ -58,6 +63,12 @@ private slots:
     void keyboardsFitASmallScreen();
     void keyboardsFitASmallScreenOnAnXDisplay_data();
     void keyboardsFitASmallScreenOnAnXDisplay();
+    void keyboardShownAndHiddenFastGivesAllRoomBack();
+    void keyboardStateKeptOnAWiderScreenOpensInside();
+    void keyboardStateKeptOnAWiderScreenOnAnXDisplay_data();
+    void keyboardStateKeptOnAWiderScreenOnAnXDisplay();
+    void keyboardShownAndHiddenFastOnAnXDisplay_data();
+    void keyboardShownAndHiddenFastOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -893,6 +904,223 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
                                                        screen, windowManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A docked keyboard shown and hidden again within a few milliseconds, many times, before the
+// window system answered the window's resizes: the window ends at the size and place it had
+// before, frame included, once the window system has answered them all.
+void tst_ScenorPlugin::keyboardShownAndHiddenFastGivesAllRoomBack()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keyboardShownAndHiddenFastOnAnXDisplay)");
+    QByteArrayList arguments = sessionArguments();
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    auto end = qScopeGuard([&session] {
+        if (session)
+            session->shutdown();
+        (void)QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                              ZavTest::hangBoundMs());
+    });
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+    mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+    QPointer<QWidget> main;
+    ZAV_TRY_VERIFY((main = sessionWindow()));
+    QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
+    QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
+    QVERIFY(alpha && alpha->widget());
+    auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
+    const QRect available = main->screen()->availableGeometry();
+    // Every answer of the X server and its window manager to what was sent so far handled.
+    auto settle = [] {
+        if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+            return false;
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        if (!connection)
+            return false;
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+        return true;
+    };
+    if (ZavTest::windowManagerRuns())
+        ZAV_TRY_VERIFY(outer() != main->geometry());
+    // As wide as the screen lets it for the header's labels.
+    const QSize frame = outer().size() - main->size();
+    ZAV_TRY_COMPARE(main->width(), available.width() - frame.width());
+    // As low as its contents let it, below the screen's top: the keyboard docked takes its room
+    // from the screen.
+    main->layout()->activate();
+    const QSize userSize(main->width(), main->minimumHeight());
+    main->resize(userSize);
+    main->move(available.topLeft() + QPoint(0, 20));
+    ZAV_TRY_COMPARE(main->size(), userSize);
+    ZAV_TRY_COMPARE(outer().topLeft(), available.topLeft() + QPoint(0, 20));
+    // Shown and hidden once, the window system answering each: the window takes the keyboard's
+    // room from the screen (moving up where it must) and gives it back.
+    QVERIFY(settle());
+    alpha->toggleViewAction()->trigger();
+    QVERIFY(settle());
+    QVERIFY(alpha->isVisible() && !alpha->isFloating());
+    QVERIFY2(main->height() > userSize.height(), qPrintable(QString::number(main->height())));
+    alpha->toggleViewAction()->trigger();
+    QVERIFY(settle());
+    const QSize size = main->size();
+    const QRect place = outer();
+    QCOMPARE(size, userSize);
+    QVERIFY2(available.contains(place), qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(place.width())
+                                                       .arg(place.height()).arg(place.x()).arg(place.y())));
+    auto say = [&](int cycle) {
+        return QStringLiteral("after %1 cycles: the window %2x%3, its frame %4x%5 at %6,%7, where it was %8x%9, its "
+                              "frame %10x%11 at %12,%13 before; the alpha keyboard %14")
+            .arg(cycle).arg(main->width()).arg(main->height()).arg(outer().width()).arg(outer().height())
+            .arg(outer().x()).arg(outer().y()).arg(size.width()).arg(size.height()).arg(place.width())
+            .arg(place.height()).arg(place.x()).arg(place.y())
+            .arg(alpha->isVisible() ? (alpha->isFloating() ? "floating" : "docked") : "hidden");
+    };
+    // Shown and hidden with a few milliseconds between, handling what comes meanwhile: the
+    // window system answers the resizes sent for the one while the other is on its way.
+    constexpr int kCycles = 100;
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        alpha->toggleViewAction()->trigger();
+        QVERIFY2(alpha->isVisible() && !alpha->isFloating(), qPrintable(say(cycle)));
+        QElapsedTimer gap;
+        gap.start();
+        const int gapMs = cycle % 12;
+        do
+            QCoreApplication::processEvents();
+        while (gap.elapsed() < gapMs);
+        alpha->toggleViewAction()->trigger();
+        QVERIFY2(!alpha->isVisible(), qPrintable(say(cycle)));
+        QCoreApplication::processEvents();
+        if (cycle % 10 == 0) {
+            QVERIFY(settle());
+            QVERIFY2(main->size() == size && outer() == place, qPrintable(say(cycle)));
+        }
+    }
+}
+
+void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("without a window manager") << false;
+    QTest::newRow("with openbox") << true;
+}
+
+void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardShownAndHiddenFastGivesAllRoomBack"),
+                                                       &skipped, QSize(800, 600), windowManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A session ended with the alphanumeric keyboard docked on a screen of 1280 x 800, started on a
+// hand terminal's 800 x 600: the kept size is not taken (the screen's width differs by more than
+// a quarter), and the window opens inside the screen's available area, frame included, no
+// smaller than its least size, whenever the keyboard of the kept layout settles (a few starts).
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOpensInside()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keyboardStateKeptOnAWiderScreenOnAnXDisplay)");
+    constexpr int kStarts = 4;
+    for (int start = 0; start <= kStarts; ++start) {
+        QByteArrayList arguments = sessionArguments();
+        QVector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.append(argument.data());
+        ZAVPluginLoader loader(argv.size(), argv.data());
+        QVERIFY(loader.getPlugin());
+        QVERIFY(loader.start());
+        QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+        auto end = qScopeGuard([&session] {
+            if (session)
+                session->shutdown();
+            (void)QTest::qWaitFor(
+                [&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                ZavTest::hangBoundMs());
+        });
+        ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+        mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+        QPointer<QWidget> main;
+        ZAV_TRY_VERIFY((main = sessionWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
+        QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
+        QVERIFY(alpha);
+        auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
+        const QRect available = main->screen()->availableGeometry();
+        if (ZavTest::windowManagerRuns())
+            ZAV_TRY_VERIFY(outer() != main->geometry());
+        if (start == 0) {
+            // The session on the larger screen: it ends with the keyboard docked (in a window as
+            // wide as the screen lets it for the header's labels).
+            ZAV_TRY_COMPARE(main->width(), available.width() - (outer().width() - main->width()));
+            alpha->toggleViewAction()->trigger();
+            ZAV_TRY_VERIFY(alpha->isVisible() && !alpha->isFloating());
+            end.dismiss();
+            session->shutdown();
+            ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
+            // Its kept sizes name the screen they were kept on: 1280 px wide.
+            int kept = 0;
+            for (const QFileInfo &file : QDir(mWork.path()).entryInfoList({QStringLiteral("*.xml")}, QDir::Files)) {
+                ZAVConfig config(file.filePath());
+                for (const QString &key : config.allKeys()) {
+                    if (!key.contains(QLatin1String("Appearance/")) || !key.endsWith(QLatin1String("/Geometry")))
+                        continue;
+                    QByteArray geometry = config.value(key).toByteArray();
+                    QDataStream stream(&geometry, QIODevice::ReadWrite);
+                    QVERIFY(geometry.size() > 50 && stream.device()->seek(46));
+                    stream << qint32(1280);
+                    config.setValue(key, geometry);
+                    ++kept;
+                }
+                config.sync();
+            }
+            QVERIFY(kept > 0);
+            continue;
+        }
+        auto inside = [&] {
+            main->layout()->activate();
+            return available.contains(outer()) && main->width() >= main->minimumWidth()
+                   && main->height() >= main->minimumHeight();
+        };
+        QVERIFY2(QTest::qWaitFor(inside, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("start %1: the window %2x%3 (least %4x%5), its frame %6x%7 at %8,%9; the "
+                                           "alpha keyboard %10")
+                                .arg(start).arg(main->width()).arg(main->height()).arg(main->minimumWidth())
+                                .arg(main->minimumHeight()).arg(outer().width()).arg(outer().height())
+                                .arg(outer().x()).arg(outer().y())
+                                .arg(alpha->isVisible() ? (alpha->isFloating() ? "floating" : "docked") : "hidden")));
+    }
+}
+
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::newRow("without a window manager") << false;
+    QTest::newRow("with openbox") << true;
+}
+
+void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardStateKeptOnAWiderScreenOpensInside"),
+                                                       &skipped, QSize(800, 600), windowManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
