@@ -861,9 +861,10 @@ bool ZAVWindowTemplate::event(QEvent *event)
         widenForStatusBar();
     // A window kept larger than the screen by its least size (the docks of a kept layout not
     // settled yet) takes the screen's size once its least size lets it: one restored, and one
-    // that took its size from its contents (its kept size not taken).
+    // that took its size from its contents (its kept size not taken) while it still has a size
+    // it gave itself. A size the user or the program gave it is theirs.
     if (event->type() == QEvent::LayoutRequest && d->keepInside && isVisible() && !d->keepingInside
-        && windowState() == Qt::WindowNoState)
+        && windowState() == Qt::WindowNoState && !(d->sizedByItself && d->sizeKept))
         shrinkToTheScreen();
     return done;
 }
