@@ -5,13 +5,11 @@
 #include "objectparser.h"
 #include "webaccess.h"
 #include "zavxmlreader.h"
-#include "zavkeyboardbutton.h"
 
 #include <QAction>
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
-#include <QIcon>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -660,27 +658,6 @@ QWidget *DockKeyboard::buildKeyboard(const QByteArray &description, ObjectSettin
     return widget;
 }
 
-QList<QVariantMap> DockKeyboard::captionLayers(const QAbstractButton *key)
-{
-    QList<QVariantMap> layers;
-    const auto *button = qobject_cast<const ZAVKeyboardButton *>(key);
-    if (!button)
-        return layers;
-    // The definitions of the language the key shows (its default one before a language is set),
-    // one per modifier combination: the language followed by the decimal condition.
-    QString language = button->currentLanguage();
-    if (language.isEmpty())
-        language = button->defaultLanguage();
-    for (const QString &name : button->definitionKeys()) {
-        bool condition = false;
-        if (name.startsWith(language))
-            name.midRef(language.size()).toInt(&condition);
-        if (condition)
-            layers << button->definition(name);
-    }
-    return layers;
-}
-
 void DockKeyboard::letKeysShrink(QWidget *keyboard)
 {
     if (!keyboard)
@@ -688,28 +665,14 @@ void DockKeyboard::letKeysShrink(QWidget *keyboard)
     for (QAbstractButton *key : keyboard->findChildren<QAbstractButton *>()) {
         if (key->minimumWidth() > 0 || !(key->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
             continue;
-        // The key's own font (its style sheet's) measures its caption. With a modifier key on, a
-        // key shows another caption in the same place (the arrow key's "PgUp" with Fxx): the
-        // widest one of its language's layers stands whole on the key too, within the key's frame
-        // (the margins the style asks for are kept around the caption it shows at first; with
-        // them for every layer's caption the keyboard would be wider than a hand terminal's
-        // screen).
+        // The key's own font (its style sheet's) measures its caption.
         key->ensurePolished();
-        auto width = [key](const QString &text, bool picture) {
-            int needs = text.isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(text);
-            if (picture)
-                needs += key->iconSize().width() + (needs > 0 ? 4 : 0);
-            return needs;
-        };
+        int needs = key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text());
+        if (!key->icon().isNull())
+            needs += key->iconSize().width() + (needs > 0 ? 4 : 0);
         QStyle *style = key->style();
-        const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, key);
-        int needs = width(key->text(), !key->icon().isNull()) + frame
-                    + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, key);
-        for (const QVariantMap &layer : captionLayers(key)) {
-            needs = std::max(needs, width(layer.value(QStringLiteral("Text")).toString(),
-                                          !layer.value(QStringLiteral("Icon")).value<QIcon>().isNull())
-                                        + frame + 2);
-        }
+        needs += 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, key)
+                      + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, key));
         key->setMinimumWidth(needs);
     }
 }

@@ -6,15 +6,12 @@
 #include <QByteArray>
 #include <QDockWidget>
 #include <QHash>
-#include <QList>
-#include <QVariantMap>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 class ObjectSettings;
-class QAbstractButton;
 class QMainWindow;
 
 class DockKeyboard : public QDockWidget
@@ -49,9 +46,6 @@ public:
     // made a row of fifteen keys wider than a hand terminal's screen). A key given a least width
     // of its own keeps it.
     static void letKeysShrink(QWidget *keyboard);
-    // The definitions (caption, picture) a key of the on-screen keyboard shows in the language it
-    // shows, one per layer (modifier keys on); none for another kind of button.
-    static QList<QVariantMap> captionLayers(const QAbstractButton *key);
     // The window came onto the screen with the layout its last session kept, its keyboards docked
     // or floating where they were then. A floating keyboard that lies over the other keyboard's
     // keys, off the screen or over the window's bars now (the window made smaller since, another

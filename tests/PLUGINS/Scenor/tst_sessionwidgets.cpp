@@ -19,7 +19,6 @@
 #include "zavconfig.h"
 #include "passwordhash.h"
 #include "zavaction.h"
-#include "zavkeyboardbutton.h"
 
 #include "zavxmlreader.h"
 
@@ -723,35 +722,6 @@ void TstSessionWidgets::dockedKeyboardFitsASmallScreen()
     QCOMPARE(window.minimumSize(), least);
     QCOMPARE(window.size(), opened);
 
-    // Floating at its least width, every key is as wide as the widest caption it shows in any
-    // layer (a modifier key on): the arrow key's "PgUp" with Fxx on, say.
-    dock->setFloating(true);
-    dock->setVisible(true);
-    dock->resize(dock->minimumSizeHint().width(), dock->height());
-    QCoreApplication::processEvents();
-    QVERIFY(dock->width() <= 780);
-    int layered = 0;
-    for (QAbstractButton *key : keyboard->findChildren<QAbstractButton *>()) {
-        const auto *button = qobject_cast<ZAVKeyboardButton *>(key);
-        if (!button)
-            continue;
-        const QString language = button->currentLanguage().isEmpty() ? button->defaultLanguage()
-                                                                     : button->currentLanguage();
-        for (const QString &name : button->definitionKeys()) {
-            if (!name.startsWith(language))
-                continue;
-            const QVariantMap layer = button->definition(name);
-            const QString text = layer.value(QStringLiteral("Text")).toString();
-            const bool picture = !layer.value(QStringLiteral("Icon")).value<QIcon>().isNull();
-            const int caption = (text.isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(text))
-                                + (picture ? key->iconSize().width() : 0);
-            layered += name != language + QLatin1Char('0');
-            QVERIFY2(key->width() >= caption,
-                     qPrintable(QStringLiteral("\"%1\" (%2) %3 px wide, the keyboard %4 px: ")
-                                    .arg(text, name).arg(key->width()).arg(dock->width()) + say()));
-        }
-    }
-    QVERIFY(kind != 1 || layered > 0);
 }
 
 void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
