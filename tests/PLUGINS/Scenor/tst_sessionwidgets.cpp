@@ -721,7 +721,6 @@ void TstSessionWidgets::dockedKeyboardFitsASmallScreen()
     window.layout()->activate();
     QCOMPARE(window.minimumSize(), least);
     QCOMPARE(window.size(), opened);
-
 }
 
 void TstSessionWidgets::keyboardDescriptionKeepsKeyboardElements()
