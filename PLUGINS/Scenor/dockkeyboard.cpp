@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -306,6 +307,23 @@ void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
         const QRect bars(outer.topLeft(), QPoint(outer.right(), dock->contentsTop(outer) - 1));
         return (available.isValid() && !available.contains(rect)) || rect.intersects(bars);
     };
+    // Kept over the window's contents or status bar (from a smaller screen, a smaller window), a
+    // floating keyboard goes beside the window where the screen has room for it there; one the
+    // user left clear of the window stays.
+    auto overTheContents = [window](DockKeyboard *dock) {
+        if (!dock || !dock->isFloating())
+            return false;
+        const QRect outer = outerGeometry(window);
+        const QRect rect = onTheScreen(dock);
+        const QRect available = availableAround(dock, rect);
+        if (!available.isValid() || !rect.intersects(outer))
+            return false;
+        if (dock->mKind == 1)
+            return outer.bottom() + 2 + rect.height() <= available.bottom() + 1
+                   || outer.top() - 2 - rect.height() >= available.top();
+        return outer.right() + 2 + rect.width() <= available.right() + 1
+               || outer.left() - 2 - rect.width() >= available.left();
+    };
     auto overlap = [alpha, numeric] {
         return alpha && numeric && (alpha->isFloating() || numeric->isFloating())
                && onTheScreen(alpha).intersects(onTheScreen(numeric));
@@ -326,6 +344,13 @@ void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
     } else if (misplaced(numeric)) {
         numeric->slotMoveByReferenceRect(outerGeometry(window));
     }
+    for (DockKeyboard *dock : {alpha, numeric}) {
+        if (overTheContents(dock))
+            dock->slotMoveByReferenceRect(outerGeometry(window));
+    }
+    // The numeric keyboard makes way for the alpha keyboard placed anew.
+    if (overlap() && numeric->isFloating())
+        numeric->slotMoveByReferenceRect(outerGeometry(window));
 }
 
 bool DockKeyboard::event(QEvent *event)
@@ -342,12 +367,44 @@ bool DockKeyboard::event(QEvent *event)
     return result;
 }
 
+bool DockKeyboard::eventFilter(QObject *watched, QEvent *event)
+{
+    // Placed by the window's frame as the window system has it once the window took in the
+    // change (a window manager frames and moves a new window after it told its first place).
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == mReferenceWindow
+        && isVisible() && isFloating() && followsWindow() && !mPlacingByTheWindow) {
+        mPlacingByTheWindow = true;
+        QTimer::singleShot(0, this, [this] {
+            mPlacingByTheWindow = false;
+            if (mReferenceWindow && mReferenceWindow->isVisible() && isVisible() && isFloating())
+                slotMoveByReferenceRect(outerGeometry(mReferenceWindow));
+        });
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
 void DockKeyboard::showEvent(QShowEvent *event)
 {
     QDockWidget::showEvent(event);
-    if (!followsWindow() || !mReferenceWindow)
+    if (!followsWindow()) {
+        // Shown floating where it lay before (the other keyboard docked there since, the window
+        // larger), the keyboard lies over none of the other keyboard's keys nor the window's bars.
+        auto *window = qobject_cast<QMainWindow *>(parentWidget());
+        // (The window's own showing places the keyboards of its kept layout: see placeKeptLayout().)
+        if (!window || !window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()
+            || !isFloating() || event->spontaneous())
+            return;
+        const QRect outer = outerGeometry(window);
+        const QRect rect = onTheScreen(this);
+        const QRect bars(outer.topLeft(), QPoint(outer.right(), contentsTop(outer) - 1));
+        const DockKeyboard *other = shownSibling(mKind == 0 ? 1 : 0);
+        if (rect.intersects(bars) || (other && rect.intersects(onTheScreen(other))))
+            slotMoveByReferenceRect(outer);
         return;
-    const QRect reference = mReferenceWindow->frameGeometry();
+    }
+    if (!mReferenceWindow)
+        return;
+    const QRect reference = outerGeometry(mReferenceWindow);
     if (mKind == 1 && reference.width() > width())
         resize(reference.width(), height());
     slotMoveByReferenceRect(reference);
@@ -386,6 +443,8 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
     // is always whole on the screen.
     const QSize frame = outerGeometry(this).size();
     const QRect available = availableAround(this, reference);
+    if (followsWindow() && available.isValid() && placeByTheWindow(reference, available))
+        return;
     QPoint place;
     if (mKind == 0) {
         place = QPoint(reference.right() + 2, reference.top());
@@ -436,6 +495,50 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
         makeWayForTheAlphaKeyboard();
 }
 
+bool DockKeyboard::placeByTheWindow(const QRect &reference, const QRect &available)
+{
+    // A window of the session (a small one, a message of the host) with keyboards of its own: both
+    // lie whole on the screen, clear of the window (its title bar and its buttons in sight) and
+    // of each other. The alpha keyboard below the window or above it, the numeric one beside the
+    // window or beside the alpha keyboard. Where the screen has no such room, the keyboard is
+    // placed as the session window's keyboards are.
+    const QSize frame = outerGeometry(this).size();
+    auto inside = [&available, &frame](QPoint place) {
+        place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
+        place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+        return place;
+    };
+    QList<QPoint> places;
+    QRect other;
+    if (mKind == 1) {
+        places << QPoint(reference.right() - (frame.width() - 1), reference.bottom() + 2)
+               << QPoint(reference.right() - (frame.width() - 1), reference.top() - 2 - frame.height());
+    } else {
+        places << QPoint(reference.right() + 2, reference.top()) << QPoint(reference.left() - 2 - frame.width(), reference.top());
+        if (DockKeyboard *alpha = shownSibling(1); alpha && alpha->isFloating()) {
+            other = onTheScreen(alpha);
+            places << QPoint(other.right() + 2, other.top()) << QPoint(other.left() - 2 - frame.width(), other.top())
+                   << QPoint(other.right() + 2, other.bottom() + 1 - frame.height())
+                   << QPoint(other.left() - 2 - frame.width(), other.bottom() + 1 - frame.height())
+                   << QPoint(reference.right() + 2, other.top() - 2 - frame.height())
+                   << QPoint(reference.left() - 2 - frame.width(), other.top() - 2 - frame.height());
+        }
+        places << QPoint(reference.right() - (frame.width() - 1), reference.bottom() + 2)
+               << QPoint(reference.right() - (frame.width() - 1), reference.top() - 2 - frame.height());
+    }
+    for (const QPoint &wanted : qAsConst(places)) {
+        const QRect rect(inside(wanted), frame);
+        if (rect.intersects(reference) || (other.isValid() && rect.intersects(other)))
+            continue;
+        mLastReference = reference;
+        move(rect.topLeft());
+        if (mKind == 1)
+            makeWayForTheAlphaKeyboard();
+        return true;
+    }
+    return false;
+}
+
 void DockKeyboard::makeWayForTheAlphaKeyboard()
 {
     // The numeric keyboard at the screen's foot makes way for the alpha keyboard that comes there.
@@ -473,7 +576,12 @@ void DockKeyboard::slotOnReferenceRectChanged(QRect reference)
     slotMoveByReferenceRect(reference);
     auto *window = qobject_cast<QWidget *>(sender());
     if (window && window != mReferenceWindow) {
+        if (mReferenceWindow)
+            mReferenceWindow->removeEventFilter(this);
         mReferenceWindow = window;
+        // The window tells its moves only: a new size (the window taking its contents' size once
+        // shown) places the keyboard anew as well.
+        window->installEventFilter(this);
         if (property("Visible").toBool())
             setVisible(true);
     }

@@ -49,7 +49,8 @@ public:
     // The window came onto the screen with the layout its last session kept, its keyboards docked
     // or floating where they were then. A floating keyboard that lies over the other keyboard's
     // keys, off the screen or over the window's bars now (the window made smaller since, another
-    // screen) is placed anew beside the window as a keyboard shown now would be; the numeric
+    // screen), or over its contents where the screen has room for it beside the window now, is
+    // placed anew beside the window as a keyboard shown now would be; the numeric
     // keyboard docked under the floating alpha keyboard floats clear of it and gives the window
     // back the room it took. Once more when the window is on the screen (a window manager may
     // have framed and moved it).
@@ -65,6 +66,7 @@ public slots:
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool followsWindow() const;
@@ -83,6 +85,9 @@ private:
     // The other keyboard of the same window, of the kind given, where it is shown (docked or
     // floating).
     DockKeyboard *shownSibling(int kind) const;
+    // A keyboard that follows its window placed beside it, clear of it and of the other keyboard,
+    // where the screen has room for that; false where it has none.
+    bool placeByTheWindow(const QRect &reference, const QRect &available);
     // The alpha keyboard shown: the numeric one floating where it lies now is placed anew.
     void makeWayForTheAlphaKeyboard();
     // The keyboards of the window's kept layout placed anew where they must be (see
@@ -96,4 +101,6 @@ private:
     QPointer<QWidget> mReferenceWindow;
     // The window rectangle the keyboard was last placed by.
     QRect mLastReference;
+    // A placement by the followed window's frame is due (see eventFilter()).
+    bool mPlacingByTheWindow = false;
 };

@@ -440,8 +440,15 @@ void TstSessionWidgets::floatingKeyboardAboveADockedOne()
     auto *numeric = new DockKeyboard(QStringLiteral("S0"), 0, &window);
     numeric->setFloating(true);
     numeric->resize(200, 240);
+    // Where it floated before the alpha keyboard was docked there: shown, it lies over none of its
+    // keys where the window has room above them.
+    numeric->move(600, 600 - 240);
     numeric->setVisible(true);
     QVERIFY(QTest::qWaitForWindowExposed(numeric, ZavTest::hangBoundMs()));
+    const QRect alphaKeys(alpha->mapToGlobal(QPoint(0, 0)), alpha->size());
+    QVERIFY2(alphaKeys.top() - 2 - 240 < window.centralWidget()->mapToGlobal(QPoint(0, 0)).y()
+                 || !numeric->frameGeometry().intersects(alphaKeys),
+             qPrintable(QStringLiteral("%1,%2").arg(numeric->frameGeometry().x()).arg(numeric->frameGeometry().y())));
     numeric->slotMoveByReferenceRect(window.frameGeometry());
     const int alphaTop = alpha->mapToGlobal(QPoint(0, 0)).y();
     const int contentsTop = window.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
@@ -464,16 +471,24 @@ void TstSessionWidgets::keptKeyboardsPlacedAnew_data()
     QTest::addColumn<QRect>("alphaAt");
     QTest::addColumn<QRect>("numericAt");
     QTest::addColumn<bool>("unchanged");
+    // Both clear of the window once placed.
+    QTest::addColumn<bool>("clearOfTheWindow");
     QTest::newRow("the numeric keyboard docked under the alpha keyboard")
-        << QRect(0, 20, 560, 400) << QRect(0, 330, 560, 150) << QRect() << false;
+        << QRect(0, 20, 560, 400) << QRect(0, 330, 560, 150) << QRect() << false << false;
     QTest::newRow("the alpha keyboard over the window's bars")
-        << QRect(0, 100, 500, 300) << QRect(0, 90, 500, 150) << QRect(560, 0, 200, 200) << false;
+        << QRect(0, 100, 500, 300) << QRect(0, 90, 500, 150) << QRect(560, 0, 200, 200) << false << true;
     QTest::newRow("the numeric keyboard over the alpha keyboard")
-        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(100, 380, 200, 200) << false;
+        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(100, 380, 200, 200) << false << true;
     QTest::newRow("the alpha keyboard partly off the screen")
-        << QRect(0, 0, 500, 400) << QRect(500, 420, 500, 150) << QRect(560, 0, 200, 200) << false;
+        << QRect(0, 0, 500, 400) << QRect(500, 420, 500, 150) << QRect(560, 0, 200, 200) << false << true;
     QTest::newRow("both clear of each other where the user left them")
-        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(560, 0, 200, 200) << true;
+        << QRect(0, 0, 500, 400) << QRect(0, 420, 500, 150) << QRect(560, 0, 200, 200) << true << true;
+    // Kept from a smaller screen or window: the screen has room for them beside the window now.
+    QTest::newRow("both over the window's contents and status bar, room beside it")
+        << QRect(0, 0, 500, 300) << QRect(0, 200, 500, 150) << QRect(300, 80, 200, 200) << false << true;
+    // No room beside a window that fills the screen: where the user left them.
+    QTest::newRow("both over the contents of a window as large as the screen")
+        << QRect(0, 0, 800, 600) << QRect(0, 400, 500, 150) << QRect(560, 300, 200, 200) << true << false;
 }
 
 void TstSessionWidgets::keptKeyboardsPlacedAnew()
@@ -482,6 +497,7 @@ void TstSessionWidgets::keptKeyboardsPlacedAnew()
     QFETCH(QRect, alphaAt);
     QFETCH(QRect, numericAt);
     QFETCH(bool, unchanged);
+    QFETCH(bool, clearOfTheWindow);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(available, QRect(0, 0, 800, 600));
     QMainWindow window;
@@ -543,6 +559,7 @@ void TstSessionWidgets::keptKeyboardsPlacedAnew()
                                   .arg(frame.width()).arg(frame.height());
         QVERIFY2(available.contains(frame), qPrintable(where));
         QVERIFY2(!frame.intersects(windowBars), qPrintable(where));
+        QVERIFY2(!clearOfTheWindow || !frame.intersects(window.frameGeometry()), qPrintable(where));
     }
     QVERIFY(!alpha->frameGeometry().intersects(numeric->frameGeometry()));
     if (unchanged) {
