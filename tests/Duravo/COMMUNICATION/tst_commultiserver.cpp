@@ -890,7 +890,9 @@ void tst_COMMultiServer::endingGivesUpAConnectionAttempt()
     HostSimulator sim;
     QVERIFY(sim.start(0, true));
     channel->setUrl(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port())));
-    QVERIFY(channel->sendData(COMData(QByteArray("two"), false), 5000).testDataState(COMDataContainer::DataComplete));
+    const COMData answer = channel->sendData(COMData(QByteArray("two"), false), ZavTest::hangBoundMs());
+    QVERIFY2(answer.testDataState(COMDataContainer::DataComplete),
+             qPrintable(QStringLiteral("states 0x%1: %2").arg(int(answer.getDataStates()), 0, 16).arg(answer.getMessage())));
     QCOMPARE(sim.connectionCount(), 1);
 }
 
