@@ -1,11 +1,6 @@
 #include "zavcompleter.h"
 
-#include "zavfunctionkeyboardbutton.h"
-#include "zavkeyboardbutton.h"
-
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QRegExp>
 #include <QSortFilterProxyModel>
 
@@ -40,29 +35,6 @@ void ZAVCompleter::updateFilter(const QString &text)
         popup()->hide();
     else
         complete(QRect());
-}
-
-bool ZAVCompleter::eventFilter(QObject *watched, QEvent *event)
-{
-    // The open list holds the pointer: a press outside it only closes it. An on-screen keyboard is
-    // typed on with the pointer, so a press on one of its keys acts on the key instead, and the
-    // field handles what the key types as it handles the real keyboard's keys with the list open
-    // (a digit filters the list anew, Enter chooses the current entry).
-    auto *list = event->type() == QEvent::MouseButtonPress ? qobject_cast<QAbstractItemView *>(watched) : nullptr;
-    if (list && list == popup() && list->isVisible()) {
-        const QPoint at = static_cast<QMouseEvent *>(event)->globalPos();
-        if (!list->rect().contains(list->mapFromGlobal(at))) {
-            QWidget *under = QApplication::widgetAt(at);
-            QAbstractButton *key = qobject_cast<ZAVKeyboardButton *>(under);
-            if (!key)
-                key = qobject_cast<ZAVFunctionKeyboardButton *>(under);
-            if (key && key->isEnabled()) {
-                key->click();
-                return true;
-            }
-        }
-    }
-    return QCompleter::eventFilter(watched, event);
 }
 
 void ZAVCompleter::activateIndex(const QModelIndex &index)

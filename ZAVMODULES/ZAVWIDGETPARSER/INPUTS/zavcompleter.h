@@ -1,8 +1,7 @@
 #pragma once
 // The completion list of the navigation bar's direct-input line: the entries of the session's
 // menu model whose text contains what was typed (literally, ignoring case). Choosing an entry
-// reports its menu number (the entry's user data) through menuNrActivated. A press on an on-screen
-// keyboard's key while the list is open reaches the key, as a real key does.
+// reports its menu number (the entry's user data) through menuNrActivated.
 
 #include "zavwidgetparser_export.h"
 
@@ -29,9 +28,6 @@ signals:
 
 public slots:
     void activateIndex(const QModelIndex &index);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QSortFilterProxyModel> mProxy;

@@ -3,20 +3,14 @@
 
 #include "zavcompleter.h"
 #include "zavcompleterlineedit.h"
-#include "zavkeyboardbutton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QScopedPointer>
-#include <QXmlAttributes>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTest>
 #include "testsupport.h"
-#include "xkeyboard.h"
 
 class TestZAVCompleter : public QObject
 {
@@ -34,10 +28,6 @@ private slots:
     void modifiers();
     void chosenByMouseKeepsTheText();
     void detachedBehavesLikeAField();
-    void onScreenKeyWithTheListOpen_data();
-    void onScreenKeyWithTheListOpen();
-    void onScreenKeyWithTheListOpenOnAnXDisplay_data();
-    void onScreenKeyWithTheListOpenOnAnXDisplay();
 
 private:
     QStandardItemModel *menuModel();
@@ -72,8 +62,6 @@ void TestZAVCompleter::init()
     line->setCompleter(completer);
     window->resize(400, 40);
     window->show();
-    // Without a window manager on X nobody else gives the window the keyboard.
-    window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window, ZavTest::hangBoundMs()));
     line->setFocus();
     ZAV_TRY_VERIFY(line->hasFocus());
@@ -196,115 +184,6 @@ void TestZAVCompleter::detachedBehavesLikeAField()
     line->clear();
     QTest::keyClicks(line, QStringLiteral("goods"));
     QCOMPARE(completer->completionModel()->rowCount(), 1);
-}
-
-// An on-screen keyboard is typed on with the pointer while the list is open: a press on a key
-// reaches the key as the real keyboard's key would (a digit goes into the field, Enter chooses the
-// first entry), whether the keyboard is a window of its own or lies
-// in the field's window. Run on an X display, where the list grabs the pointer, by the function
-// below.
-void TestZAVCompleter::onScreenKeyWithTheListOpen_data()
-{
-    QTest::addColumn<bool>("keyboardWindow");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("chosen");
-    const QString enter = QString::number(int(Qt::Key_Return));
-    QTest::newRow("a digit, keyboard window") << true << QStringLiteral("2") << QStringLiteral("12") << QString();
-    QTest::newRow("Enter, keyboard window") << true << enter << QStringLiteral("1") << QStringLiteral("110");
-    QTest::newRow("a digit, keyboard in the window") << false << QStringLiteral("2") << QStringLiteral("12")
-                                                     << QString();
-    QTest::newRow("Enter, keyboard in the window") << false << enter << QStringLiteral("1") << QStringLiteral("110");
-}
-
-void TestZAVCompleter::onScreenKeyWithTheListOpen()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("runs on an X display of its own (onScreenKeyWithTheListOpenOnAnXDisplay)");
-    QFETCH(bool, keyboardWindow);
-    QFETCH(QString, key);
-    QFETCH(QString, text);
-    QFETCH(QString, chosen);
-    auto *model = new QStandardItemModel(window);
-    for (const auto &[caption, number] : {std::pair{"10 Goods receipt", "110"}, std::pair{"11 Stock", "120"},
-                                         std::pair{"31 Inventory", "400"}}) {
-        auto *item = new QStandardItem(QString::fromLatin1(caption));
-        item->setData(QString::fromLatin1(number), Qt::UserRole);
-        model->appendRow(item);
-    }
-    completer->setSourceModel(model);
-    QScopedPointer<QWidget> ownWindow;
-    QWidget *keyboard = nullptr;
-    if (keyboardWindow) {
-        ownWindow.reset(new QWidget(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus));
-        keyboard = ownWindow.data();
-    } else {
-        keyboard = new QWidget(window);
-    }
-    auto *layout = new QHBoxLayout(keyboard);
-    ZAVKeyboardButton *keys[2] = {};
-    const QString values[2] = {QStringLiteral("1"), key};
-    for (int i = 0; i < 2; ++i) {
-        keys[i] = new ZAVKeyboardButton(keyboard);
-        QXmlAttributes attributes;
-        attributes.append(QStringLiteral("value"), QString(), QStringLiteral("value"), values[i]);
-        attributes.append(QStringLiteral("T"), QString(), QStringLiteral("T"), QStringLiteral("Key %1").arg(i));
-        attributes.append(QStringLiteral("lang"), QString(), QStringLiteral("lang"), QStringLiteral("ENU"));
-        keys[i]->applyXMLAttributes(QStringLiteral("Key"), attributes, nullptr, QString());
-        keys[i]->slotSetLanguage(QStringLiteral("ENU"));
-        keys[i]->setMinimumSize(80, 40);
-        layout->addWidget(keys[i]);
-    }
-    window->resize(400, 300);
-    window->move(20, 20);
-    line->setGeometry(10, 10, 200, 24);
-    if (keyboardWindow) {
-        keyboard->move(20, 400);
-        keyboard->show();
-        QVERIFY(QTest::qWaitForWindowExposed(keyboard, ZavTest::hangBoundMs()));
-    } else {
-        keyboard->setGeometry(10, 200, 380, 60);
-        keyboard->show();
-    }
-    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
-    ZAV_TRY_VERIFY(line->hasFocus());
-    QSignalSpy spy(completer, &ZAVCompleter::menuNrActivated);
-    const auto press = [](QWidget *widget) {
-        return ZavTest::xClickAt(widget->mapToGlobal(widget->rect().center()));
-    };
-    QVERIFY(press(keys[0]));
-    ZAV_TRY_COMPARE(line->text(), QStringLiteral("1"));
-    ZAV_TRY_VERIFY(completer->popup()->isVisible());
-    QVERIFY(!completer->popup()->geometry().intersects(QRect(keys[1]->mapToGlobal(QPoint()), keys[1]->size())));
-    QVERIFY(press(keys[1]));
-    if (chosen.isEmpty())
-        ZAV_TRY_COMPARE(line->text(), text);
-    else
-        ZAV_TRY_COMPARE(spy.count(), 1);
-    QCOMPARE(line->text(), text);
-    QCOMPARE(spy.count(), chosen.isEmpty() ? 0 : 1);
-    if (!chosen.isEmpty())
-        QCOMPARE(spy.at(0).at(0).toString(), chosen);
-    ZAV_TRY_VERIFY(!completer->popup()->isVisible());
-    QVERIFY(line->hasFocus());
-}
-
-void TestZAVCompleter::onScreenKeyWithTheListOpenOnAnXDisplay_data()
-{
-    QTest::addColumn<bool>("windowManager");
-    QTest::newRow("without a window manager") << false;
-    QTest::newRow("with openbox") << true;
-}
-
-void TestZAVCompleter::onScreenKeyWithTheListOpenOnAnXDisplay()
-{
-    QFETCH(bool, windowManager);
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("onScreenKeyWithTheListOpen"), &skipped,
-                                                       QSize(800, 600), windowManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 QTEST_MAIN(TestZAVCompleter)
