@@ -372,15 +372,34 @@ bool DockKeyboard::eventFilter(QObject *watched, QEvent *event)
     // Placed by the window's frame as the window system has it once the window took in the
     // change (a window manager frames and moves a new window after it told its first place).
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == mReferenceWindow
-        && isVisible() && isFloating() && followsWindow() && !mPlacingByTheWindow) {
-        mPlacingByTheWindow = true;
-        QTimer::singleShot(0, this, [this] {
-            mPlacingByTheWindow = false;
-            if (mReferenceWindow && mReferenceWindow->isVisible() && isVisible() && isFloating())
-                slotMoveByReferenceRect(outerGeometry(mReferenceWindow));
-        });
+        && isVisible() && isFloating() && followsWindow()) {
+        placeByTheWindowLater();
     }
+    // A window manager may frame the window where it lies, its size kept: the window neither moves
+    // nor changes its size, only its frame grows (known once the framed window is mapped, when it
+    // comes onto the screen). The keyboards are placed anew where the frame differs from the one
+    // they were placed by.
+    if (event->type() == QEvent::Expose && mReferenceWindow && watched == mReferenceWindow->windowHandle()
+        && static_cast<QWindow *>(watched)->isExposed() && isVisible() && isFloating() && followsWindow()) {
+        if (outerGeometry(mReferenceWindow) != mLastReference)
+            placeByTheWindowLater();
+    }
+    // The window's handle, made when the window is first shown, tells its exposure.
+    if (event->type() == QEvent::Show && watched == mReferenceWindow && mReferenceWindow->windowHandle())
+        mReferenceWindow->windowHandle()->installEventFilter(this);
     return QDockWidget::eventFilter(watched, event);
+}
+
+void DockKeyboard::placeByTheWindowLater()
+{
+    if (mPlacingByTheWindow)
+        return;
+    mPlacingByTheWindow = true;
+    QTimer::singleShot(0, this, [this] {
+        mPlacingByTheWindow = false;
+        if (mReferenceWindow && mReferenceWindow->isVisible() && isVisible() && isFloating())
+            slotMoveByReferenceRect(outerGeometry(mReferenceWindow));
+    });
 }
 
 void DockKeyboard::showEvent(QShowEvent *event)
@@ -576,12 +595,18 @@ void DockKeyboard::slotOnReferenceRectChanged(QRect reference)
     slotMoveByReferenceRect(reference);
     auto *window = qobject_cast<QWidget *>(sender());
     if (window && window != mReferenceWindow) {
-        if (mReferenceWindow)
+        if (mReferenceWindow) {
             mReferenceWindow->removeEventFilter(this);
+            if (QWindow *handle = mReferenceWindow->windowHandle())
+                handle->removeEventFilter(this);
+        }
         mReferenceWindow = window;
         // The window tells its moves only: a new size (the window taking its contents' size once
         // shown) places the keyboard anew as well.
         window->installEventFilter(this);
+        // Its frame is known once it is on the screen (see eventFilter()).
+        if (QWindow *handle = window->windowHandle())
+            handle->installEventFilter(this);
         if (property("Visible").toBool())
             setVisible(true);
     }

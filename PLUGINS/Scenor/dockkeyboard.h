@@ -88,6 +88,9 @@ private:
     // A keyboard that follows its window placed beside it, clear of it and of the other keyboard,
     // where the screen has room for that; false where it has none.
     bool placeByTheWindow(const QRect &reference, const QRect &available);
+    // The keyboard that follows its window placed by the window's frame as the window system
+    // reports it, once the events at hand are handled.
+    void placeByTheWindowLater();
     // The alpha keyboard shown: the numeric one floating where it lies now is placed anew.
     void makeWayForTheAlphaKeyboard();
     // The keyboards of the window's kept layout placed anew where they must be (see

@@ -1219,10 +1219,6 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
-    // Under a window manager the window's frame may become known after its last move or resize:
-    // the keyboards then lie a few pixels over the window's frame for now.
-    if (windowManager && !qEnvironmentVariableIsSet("ZAV_TEST_WINDOW_KEYBOARDS_UNDER_A_WM"))
-        QSKIP("the window's late frame under a window manager is not followed yet");
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsOfAWindowFitTheScreen"), &skipped,
                                                        screen, windowManager);
