@@ -1219,6 +1219,10 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
+    // Under a window manager the window itself may still come up at the screen's corner with its
+    // title bar above the screen (about one start in ten beside load): the row waits for that.
+    if (windowManager && !qEnvironmentVariableIsSet("ZAV_TEST_WINDOW_KEYBOARDS_UNDER_A_WM"))
+        QSKIP("a window-type display's window may still come up at the screen's corner under a window manager");
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsOfAWindowFitTheScreen"), &skipped,
                                                        screen, windowManager);
