@@ -177,6 +177,18 @@ void tst_ScenorPlugin::loaderRunsTwoSessions()
     Duravo::setLocalAddressSource({});
 }
 
+// Runs a test function of this program in a process of its own on a virtual X display (see
+// ZavTest::runOnAVirtualDisplay) and reports as that function did: skipped, failed with what it
+// said, or passed.
+#define ZAV_RUN_ON_A_VIRTUAL_DISPLAY(function, ...)                                                              \
+    do {                                                                                                       \
+        bool skipped = false;                                                                                  \
+        const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral(function), &skipped, ##__VA_ARGS__); \
+        if (skipped)                                                                                           \
+            QSKIP(qPrintable(said));                                                                           \
+        QVERIFY2(said.isEmpty(), qPrintable(said));                                                            \
+    } while (false)
+
 namespace {
 
 // The visible window of the loader (a main window of the session) other than other.
@@ -205,6 +217,18 @@ QByteArray mainMenuHeader(const QString &company)
                        "language=\"ENU\" ServerDate=\"2026-12-13\" ServerTime=\"08:00\"/>")
             .arg(company.toHtmlEscaped())
             .toUtf8());
+}
+
+// Ends the session when the scope is left, also after a failed check, and waits for its end on
+// the hang bound, so that the next start or row finds no window of it.
+auto endOnLeaving(QPointer<ZAVInstanceInterface> &session)
+{
+    return qScopeGuard([&session] {
+        if (session)
+            session->shutdown();
+        (void)QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
+                              ZavTest::hangBoundMs());
+    });
 }
 
 } // namespace
@@ -267,11 +291,7 @@ void tst_ScenorPlugin::keyboardBackAfterABoxOrAWindow()
 // the keys: the test runs the function above in a process of its own there.
 void tst_ScenorPlugin::keyboardBackOnAnXDisplayWithoutWindowManager()
 {
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardBackAfterABoxOrAWindow"), &skipped);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardBackAfterABoxOrAWindow");
 }
 
 // The session's window fits a small screen (a vehicle's or a hand terminal's 800 x 600) whatever
@@ -400,11 +420,7 @@ void tst_ScenorPlugin::sessionWindowFitsASmallScreen()
 
 void tst_ScenorPlugin::sessionWindowFitsASmallScreenOnAnXDisplay()
 {
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowFitsASmallScreen"), &skipped);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("sessionWindowFitsASmallScreen");
 }
 
 // The session's window opens wide enough for its status bar's labels whole where the screen has
@@ -515,12 +531,7 @@ void tst_ScenorPlugin::sessionWindowOpensWithItsLabelsWholeOnAnXDisplay()
 {
     QFETCH(QSize, screen);
     QFETCH(bool, withManager);
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("sessionWindowOpensWithItsLabelsWhole"), &skipped,
-                                                       screen, withManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("sessionWindowOpensWithItsLabelsWhole", screen, withManager);
 }
 
 // The on-screen keyboards of a session on a hand terminal's screen: each, shown beside the session,
@@ -556,13 +567,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QVERIFY(loader.getPlugin());
         QVERIFY(loader.start());
         QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
-        auto end = qScopeGuard([&session] {
-            if (session)
-                session->shutdown();
-            (void)QTest::qWaitFor(
-                [&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
-                ZavTest::hangBoundMs());
-        });
+        auto end = endOnLeaving(session);
         ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
         if (tall) {
             // A display that needs most of the screen's height: no room for a docked keyboard.
@@ -904,12 +909,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
         else
             qunsetenv(name);
     }
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsFitASmallScreen"), &skipped,
-                                                       screen, windowManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsFitASmallScreen", screen, windowManager);
 }
 
 // A docked keyboard shown and hidden again within a few milliseconds, many times, before the
@@ -927,12 +927,7 @@ void tst_ScenorPlugin::keyboardShownAndHiddenFastGivesAllRoomBack()
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
     QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
-    auto end = qScopeGuard([&session] {
-        if (session)
-            session->shutdown();
-        (void)QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
-                              ZavTest::hangBoundMs());
-    });
+    auto end = endOnLeaving(session);
     ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
     mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
     QPointer<QWidget> main;
@@ -1024,12 +1019,7 @@ void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay_data()
 void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardShownAndHiddenFastGivesAllRoomBack"),
-                                                       &skipped, QSize(800, 600), windowManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardShownAndHiddenFastGivesAllRoomBack", QSize(800, 600), windowManager);
 }
 
 // A session ended with the alphanumeric keyboard docked on a screen of 1280 x 800, started on a
@@ -1050,13 +1040,7 @@ void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOpensInside()
         QVERIFY(loader.getPlugin());
         QVERIFY(loader.start());
         QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
-        auto end = qScopeGuard([&session] {
-            if (session)
-                session->shutdown();
-            (void)QTest::qWaitFor(
-                [&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
-                ZavTest::hangBoundMs());
-        });
+        auto end = endOnLeaving(session);
         ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
         mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
         QPointer<QWidget> main;
@@ -1121,12 +1105,7 @@ void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay_data()
 void tst_ScenorPlugin::keyboardStateKeptOnAWiderScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardStateKeptOnAWiderScreenOpensInside"),
-                                                       &skipped, QSize(800, 600), windowManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardStateKeptOnAWiderScreenOpensInside", QSize(800, 600), windowManager);
 }
 
 // A window-type display of the session (the host's "Receipt booked", a small window) gets keyboards
@@ -1144,12 +1123,7 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreen()
     QVERIFY(loader.getPlugin());
     QVERIFY(loader.start());
     QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
-    auto end = qScopeGuard([&session] {
-        if (session)
-            session->shutdown();
-        (void)QTest::qWaitFor([&session] { return !session || session->getState() == ZAVInstanceInterface::Finished; },
-                              ZavTest::hangBoundMs());
-    });
+    auto end = endOnLeaving(session);
     ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
     mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
     QPointer<QWidget> main;
@@ -1223,12 +1197,7 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
     // title bar above the screen (about one start in ten beside load): the row waits for that.
     if (windowManager && !qEnvironmentVariableIsSet("ZAV_TEST_WINDOW_KEYBOARDS_UNDER_A_WM"))
         QSKIP("a window-type display's window may still come up at the screen's corner under a window manager");
-    bool skipped = false;
-    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keyboardsOfAWindowFitTheScreen"), &skipped,
-                                                       screen, windowManager);
-    if (skipped)
-        QSKIP(qPrintable(said));
-    QVERIFY2(said.isEmpty(), qPrintable(said));
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, windowManager);
 }
 
 QTEST_MAIN(tst_ScenorPlugin)
