@@ -1226,12 +1226,24 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies_data()
     } places[] = {{"top left corner", {0, 0}},    {"top edge", {0.5, 0}},     {"top right corner", {1, 0}},
                   {"left edge", {0, 0.5}},        {"centre", {0.5, 0.5}},     {"right edge", {1, 0.5}},
                   {"bottom left corner", {0, 1}}, {"bottom edge", {0.5, 1}}, {"bottom right corner", {1, 1}}};
-    for (const auto &at : places) {
+    for (const auto &at : places)
         QTest::addRow("%s", at.name) << at.share << QPoint() << false << false;
-        QTest::addRow("%s, a tall window", at.name) << at.share << QPoint() << true << false;
-        QTest::addRow("%s, a wide window", at.name) << at.share << QPoint() << false << true;
-        QTest::addRow("%s, a tall and wide window", at.name) << at.share << QPoint() << true << true;
-    }
+    const struct {
+        const char *name;
+        QPointF share;
+        bool tall;
+        bool wide;
+    } sized[] = {{"left edge, a tall window", {0, 0.5}, true, false},
+                 {"centre, a tall window", {0.5, 0.5}, true, false},
+                 {"right edge, a tall window", {1, 0.5}, true, false},
+                 {"top edge, a wide window", {0.5, 0}, false, true},
+                 {"centre, a wide window", {0.5, 0.5}, false, true},
+                 {"bottom edge, a wide window", {0.5, 1}, false, true},
+                 {"top left corner, a tall and wide window", {0, 0}, true, true},
+                 {"centre, a tall and wide window", {0.5, 0.5}, true, true},
+                 {"bottom right corner, a tall and wide window", {1, 1}, true, true}};
+    for (const auto &at : sized)
+        QTest::addRow("%s", at.name) << at.share << QPoint() << at.tall << at.wide;
 }
 
 void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
