@@ -357,6 +357,10 @@ void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
 bool DockKeyboard::event(QEvent *event)
 {
     const bool result = QDockWidget::event(event);
+    // A keyboard that follows its window and took another size once placed (the user drew it
+    // larger, its keys' captions grew) is placed anew by the window: it stays whole on the screen.
+    if (event->type() == QEvent::Resize && mReferenceWindow && isVisible() && isFloating() && followsWindow())
+        placeByTheWindowLater();
     // Typing on the keyboard must not take the input focus away from the session window: the
     // window it follows, or the one it floats over (also where it came back floating with the
     // window's kept layout).

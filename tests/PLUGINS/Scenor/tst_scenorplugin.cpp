@@ -1219,7 +1219,9 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies_data()
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<bool>("tall");
     QTest::addColumn<bool>("wide");
-    QTest::newRow("at 320,204 as in the trial") << QPointF(-1, -1) << QPoint(320, 204) << false << false;
+    // The alpha keyboard drawn taller by so much, twice, once it is placed.
+    QTest::addColumn<int>("grown");
+    QTest::newRow("at 320,204 as in the trial") << QPointF(-1, -1) << QPoint(320, 204) << false << false << 0;
     const struct {
         const char *name;
         QPointF share;
@@ -1227,7 +1229,7 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies_data()
                   {"left edge", {0, 0.5}},        {"centre", {0.5, 0.5}},     {"right edge", {1, 0.5}},
                   {"bottom left corner", {0, 1}}, {"bottom edge", {0.5, 1}}, {"bottom right corner", {1, 1}}};
     for (const auto &at : places)
-        QTest::addRow("%s", at.name) << at.share << QPoint() << false << false;
+        QTest::addRow("%s", at.name) << at.share << QPoint() << false << false << 0;
     const struct {
         const char *name;
         QPointF share;
@@ -1243,7 +1245,9 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies_data()
                  {"centre, a tall and wide window", {0.5, 0.5}, true, true},
                  {"bottom right corner, a tall and wide window", {1, 1}, true, true}};
     for (const auto &at : sized)
-        QTest::addRow("%s", at.name) << at.share << QPoint() << at.tall << at.wide;
+        QTest::addRow("%s", at.name) << at.share << QPoint() << at.tall << at.wide << 0;
+    QTest::newRow("left edge, the alpha keyboard drawn taller") << QPointF(0, 0.5) << QPoint() << false << false << 30;
+    QTest::newRow("centre, the alpha keyboard drawn taller") << QPointF(0.5, 0.5) << QPoint() << false << false << 30;
 }
 
 void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
@@ -1252,6 +1256,7 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
     QFETCH(QPoint, place);
     QFETCH(bool, tall);
     QFETCH(bool, wide);
+    QFETCH(int, grown);
     // A new user each time: no window nor keyboard kept from a row before.
     QTemporaryDir user;
     QVERIFY(user.isValid());
@@ -1385,6 +1390,16 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
         QVERIFY(ZavTest::waitForTheWindowManager());
     // And they stay so once everything has settled.
     QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("Settled: ") + say()));
+    // Drawn taller where it lies (once more after the window took in the first time), the alpha
+    // keyboard is placed anew.
+    for (int step = 1; grown && step <= 2; ++step) {
+        const QSize decoration = outer(alpha).size() - alpha->size();
+        alpha->resize(alpha->width(), alpha->height() + grown);
+        // (Judged once the window system has the keyboard's size as the keyboard has it.)
+        auto placedAnew = [&] { return outer(alpha).size() - alpha->size() == decoration && fits(); };
+        QVERIFY2(QTest::qWaitFor(placedAnew, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("Drawn taller (%1): ").arg(step) + say()));
+    }
     end.dismiss();
     session->shutdown();
     ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
