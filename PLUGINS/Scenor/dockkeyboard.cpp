@@ -488,11 +488,14 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
                     // Where the room between the bars and the alpha keyboard is too small, the
                     // alpha keyboard floating there gives way to the left, narrower, as far as its
                     // keys let it: both lie side by side at the screen's foot. Else the numeric one
-                    // covers the top of the alpha keyboard rather than the bars.
+                    // covers the top of the alpha keyboard rather than the bars. (An alpha keyboard
+                    // that follows its window is placed by the window again when its size changes:
+                    // it keeps its size here.)
                     const int besideWidth = place.x() - 2 - available.left();
                     const int alphaFrame = other.width() - alpha->width();
                     if (other.intersects(QRect(place, frame)) && above < contentsTop(reference)
-                        && alpha->isFloating() && besideWidth - alphaFrame >= alpha->minimumSizeHint().width()) {
+                        && alpha->isFloating() && !alpha->followsWindow()
+                        && besideWidth - alphaFrame >= alpha->minimumSizeHint().width()) {
                         const int width = std::min(other.width(), besideWidth);
                         alpha->resize(width - alphaFrame, alpha->height());
                         alpha->move(place.x() - 2 - width, other.top());

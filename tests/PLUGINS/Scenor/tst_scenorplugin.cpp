@@ -1304,8 +1304,11 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
         return widget->windowHandle() ? widget->windowHandle()->frameGeometry() : widget->frameGeometry();
     };
     ZAV_TRY_VERIFY(alpha->isVisible() && numeric->isVisible());
-    const QSize alphaSize = outer(alpha).size();
-    const QSize numericSize = outer(numeric).size();
+    // The keyboards' sizes as their keys lay them out, framed as the window is (the window system
+    // may not have told their frames yet).
+    const QSize decoration = outer(window).size() - window->size();
+    const QSize alphaSize = alpha->sizeHint() + decoration;
+    const QSize numericSize = numeric->sizeHint() + decoration;
     // The keyboards go while the window is put in its place, and come again there.
     for (QDockWidget *dock : {alpha.data(), numeric.data()}) {
         if (dock->isVisible())
@@ -1315,16 +1318,25 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
     const QRect available = window->screen()->availableGeometry();
     QRect frame = outer(window);
     if (tall || wide) {
-        const QSize decoration = frame.size() - window->size();
-        QSize size = frame.size();
+        // Made larger at the screen's top left corner, where the screen has room for it.
+        window->move(available.topLeft());
+        ZAV_TRY_COMPARE(outer(window).topLeft(), available.topLeft());
+        QSize size = outer(window).size();
         if (tall)
             size.setHeight(available.height() - alphaSize.height() - 20);
         if (wide)
             size.setWidth(available.width() - numericSize.width() - 20);
         window->resize(size - decoration);
         // (A wider window may take less height: its tool bars lie side by side.)
-        ZAV_TRY_VERIFY((!tall || outer(window).height() == size.height())
-                       && (!wide || outer(window).width() == size.width()));
+        ZAV_TRY_VERIFY2((!tall || outer(window).height() == size.height())
+                            && (!wide || outer(window).width() == size.width()),
+                        qPrintable(QStringLiteral("the window %1x%2 at %3,%4, asked for %5x%6")
+                                       .arg(outer(window).width())
+                                       .arg(outer(window).height())
+                                       .arg(outer(window).x())
+                                       .arg(outer(window).y())
+                                       .arg(size.width())
+                                       .arg(size.height())));
         frame = outer(window);
     }
     if (share.x() >= 0)
