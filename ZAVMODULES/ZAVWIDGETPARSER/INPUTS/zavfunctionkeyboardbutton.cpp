@@ -9,6 +9,7 @@
 #include "zavxml.h"
 
 #include <QNetworkRequest>
+#include <QStyleOptionButton>
 #include <QPixmap>
 #include <QStyle>
 #include <QXmlAttributes>
@@ -131,4 +132,19 @@ void ZAVFunctionKeyboardButton::slotPictureDataError(QUuid xRequestID, QUrl xUrl
     mPictureRequest = QUuid();
     ZAVLOG(ERROR, kFunctionKeyModule) << "FunctionKeyboardButton unable to load image. " << xUrl.toString()
                                       << " | Reqest Error: " << int(xNetworkError);
+}
+
+KeyCaption::Fit ZAVFunctionKeyboardButton::captionFit() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return KeyCaption::fit(this, option);
+}
+
+void ZAVFunctionKeyboardButton::paintEvent(QPaintEvent *event)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (!KeyCaption::paint(this, option))
+        QPushButton::paintEvent(event);
 }

@@ -19,6 +19,8 @@
 #include "zavconfig.h"
 #include "passwordhash.h"
 #include "zavaction.h"
+#include "zavfunctionkeyboardbutton.h"
+#include "zavkeyboardbutton.h"
 
 #include "zavxmlreader.h"
 
@@ -33,6 +35,8 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -134,6 +138,8 @@ private slots:
     void keyboardLayoutsAreKeptPerInstance();
     void builtInKeyboards_data();
     void builtInKeyboards();
+    void keyCaptionsFitTheirKeys_data();
+    void keyCaptionsFitTheirKeys();
     void menuDockPages();
     void menuDockOrientation();
     void menuDockShowsMenuViewWithoutTree();
@@ -883,6 +889,160 @@ void TstSessionWidgets::builtInKeyboards()
         }
     }
     QCOMPARE(found, value);
+}
+
+// Every layer of the built-in keyboards, in every language they know, at the keyboard's least and
+// normal size: each key's caption is drawn whole within the key, in a font no smaller than the
+// least one (and in the key's own font where that fits), and the keyboard asks for no more room
+// than its first captions need.
+void TstSessionWidgets::keyCaptionsFitTheirKeys_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<bool>("leastSize");
+    const QList<QPair<int, QString>> layers{{0, "the first layer"}, {1, "Shift"}, {4, "Strg"}, {6, "Strg and Alt"},
+                                            {8, "Fxx"}, {9, "Fxx and Shift"}, {16, "^"}, {17, "^ and Shift"},
+                                            {32, "\u00b4"}, {33, "\u00b4 and Shift"}, {34, "\u00b4 and Alt"},
+                                            {35, "\u00b4, Alt and Shift"}};
+    for (const bool least : {true, false}) {
+        const char *size = least ? "at its least size" : "at its normal size";
+        QTest::addRow("numeric keyboard %s", size) << 0 << 0 << least;
+        for (const auto &layer : layers)
+            QTest::addRow("alpha keyboard, %s, %s", qPrintable(layer.second), size) << 1 << layer.first << least;
+    }
+}
+
+void TstSessionWidgets::keyCaptionsFitTheirKeys()
+{
+    QFETCH(int, kind);
+    QFETCH(int, layer);
+    QFETCH(bool, leastSize);
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    QString error;
+    std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind), &settings,
+                                                                  QStringLiteral("S0"), &error));
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY2(keyboard, qPrintable(error));
+    const QList<QPushButton *> keys = keyboard->findChildren<QPushButton *>();
+    QVERIFY(keys.size() >= 14);
+
+    // The least width each key has: what its first caption needs in its own font, whatever the
+    // other layers show.
+    const QSize least = keyboard->minimumSizeHint();
+    for (QPushButton *key : keys) {
+        QStyle *style = key->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, key)
+                                 + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, key));
+        const int caption = key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text());
+        if (key->icon().isNull())
+            QVERIFY2(key->minimumWidth() == caption + margins,
+                     qPrintable(QStringLiteral("%1 \"%2\": least width %3, its caption needs %4")
+                                    .arg(key->objectName(), key->text()).arg(key->minimumWidth())
+                                    .arg(caption + margins)));
+    }
+
+    // The layer's modifier keys latched.
+    for (auto *modifierKey : keyboard->findChildren<ZAVFunctionKeyboardButton *>()) {
+        const int modifier = modifierKey->modifier();
+        if (modifier && (modifier & (modifier - 1)) == 0 && (layer & modifier))
+            modifierKey->click();
+    }
+    QStringList languages;
+    for (auto *key : keyboard->findChildren<ZAVKeyboardButton *>()) {
+        QCOMPARE(key->activeModifiers(), layer);
+        for (const QString &definition : key->definitionKeys()) {
+            const QString language = definition.left(3);
+            if (!languages.contains(language))
+                languages << language;
+        }
+    }
+    QVERIFY(languages.contains(QStringLiteral("ENU")));
+    QCOMPARE(keyboard->minimumSizeHint(), least);
+
+    keyboard->resize(leastSize ? least : keyboard->sizeHint());
+    keyboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(keyboard.get(), ZavTest::hangBoundMs()));
+    keyboard->layout()->activate();
+    QCOMPARE(keyboard->size(), leastSize ? least : keyboard->sizeHint());
+
+    auto sizeOf = [](const QFont &font) {
+        return font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF();
+    };
+    // Captions the key cannot hold whole even in the least font, cut short.
+    QStringList cut;
+    for (const QString &language : languages) {
+        for (auto *key : keyboard->findChildren<ZAVKeyboardButton *>())
+            key->slotSetLanguage(language);
+        QCOMPARE(keyboard->minimumSizeHint(), least);
+        for (QPushButton *key : keys) {
+            if (key->text().isEmpty() || !key->icon().isNull())
+                continue;
+            KeyCaption::Fit fit;
+            if (auto *letter = qobject_cast<ZAVKeyboardButton *>(key))
+                fit = letter->captionFit();
+            else if (auto *modifierKey = qobject_cast<ZAVFunctionKeyboardButton *>(key))
+                fit = modifierKey->captionFit();
+            else
+                QFAIL(qPrintable(key->objectName()));
+            // The rectangle the key's style draws a caption in.
+            QStyleOptionButton option;
+            option.initFrom(key);
+            option.text = key->text();
+            const QRect contents = key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key);
+            const QFont own = key->font();
+            const qreal ownSize = sizeOf(own);
+            const qreal pointInUnits = own.pixelSize() > 0 ? key->logicalDpiY() / 72.0 : 1.0;
+            const qreal leastFont =
+                qMin(ownSize, qMax(ownSize * KeyCaption::leastShare, KeyCaption::leastPointSize * pointInUnits));
+            // Drawn within the contents, on one line or on more (broken at its spaces or between a
+            // word's parts, "Pg" "Up").
+            const QSize needs = QFontMetrics(fit.font).boundingRect(contents, fit.flags, fit.text).size();
+            const int oneLine = Qt::AlignCenter | Qt::TextShowMnemonic;
+            const QSize needsInItsOwnFont = QFontMetrics(own).boundingRect(contents, oneLine, key->text()).size();
+            const bool fitsInItsOwnFont =
+                needsInItsOwnFont.width() <= contents.width() && needsInItsOwnFont.height() <= contents.height();
+            // Whole wherever the least font can hold it: its parts each on a line.
+            QFont leastOne = own;
+            if (own.pixelSize() > 0)
+                leastOne.setPixelSize(qCeil(leastFont - 1e-6));
+            else
+                leastOne.setPointSizeF(leastFont);
+            const QFontMetrics leastMetrics(leastOne);
+            QString breakable = key->text();
+            for (int i = breakable.size() - 1; i > 0; --i) {
+                if (breakable.at(i).isUpper() && breakable.at(i - 1).isLower())
+                    breakable.insert(i, QLatin1Char(' '));
+            }
+            const QStringList parts = breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool canBeWhole = parts.size() * leastMetrics.lineSpacing() <= contents.height()
+                              || leastMetrics.boundingRect(contents, oneLine, key->text()).width() <= contents.width();
+            for (const QString &part : parts)
+                canBeWhole = canBeWhole && leastMetrics.boundingRect(contents, oneLine, part).width() <= contents.width();
+            const QString drawn = QString(fit.text).replace(QLatin1Char('\n'), QLatin1Char('/'));
+            const QString say =
+                QStringLiteral("%1 in %2: \"%3\" drawn as \"%4\", %5x%6 in %7 px where the key's contents are %8x%9 "
+                               "(%10x%11 in its own %12 px; the key %13x%14)")
+                    .arg(key->objectName(), language, key->text(), drawn).arg(needs.width()).arg(needs.height())
+                    .arg(sizeOf(fit.font)).arg(contents.width()).arg(contents.height())
+                    .arg(needsInItsOwnFont.width()).arg(needsInItsOwnFont.height()).arg(ownSize)
+                    .arg(key->width()).arg(key->height());
+            QVERIFY2(fit.rect == contents, qPrintable(say));
+            const bool whole = QString(fit.text).remove(QRegularExpression(QStringLiteral("[ \n]")))
+                               == QString(key->text()).remove(QLatin1Char(' '));
+            QVERIFY2(whole || !canBeWhole, qPrintable(say));
+            if (!whole)
+                cut << say;
+            QVERIFY2(needs.width() <= contents.width() && needs.height() <= contents.height(), qPrintable(say));
+            QVERIFY2(sizeOf(fit.font) >= leastFont - 1e-6, qPrintable(say));
+            QVERIFY2(fit.font.family() == own.family() && fit.font.weight() == own.weight(), qPrintable(say));
+            if (fitsInItsOwnFont)
+                QVERIFY2(fit.font == own && fit.ownDrawing, qPrintable(say));
+        }
+    }
+    if (!cut.isEmpty())
+        qInfo("%s", qPrintable(QStringLiteral("%1 captions cut short, e.g. ").arg(cut.size()) + cut.first()));
 }
 
 void TstSessionWidgets::menuDockPages()
