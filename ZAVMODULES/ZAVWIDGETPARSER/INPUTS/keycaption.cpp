@@ -11,10 +11,10 @@
 
 namespace {
 
-// The size of the caption's text in font on one line, with its mnemonic as the style draws it.
+// The size of the caption's text in font on one line.
 QSize lineSize(const QFont &font, const QString &text, const QRect &rect)
 {
-    return QFontMetrics(font).boundingRect(rect, Qt::AlignCenter | Qt::TextShowMnemonic, text).size();
+    return QFontMetrics(font).boundingRect(rect, Qt::AlignCenter, text).size();
 }
 
 bool fitsOnOneLine(const QFont &font, const QString &text, const QRect &rect)
@@ -32,10 +32,12 @@ KeyCaption::Fit KeyCaption::fit(const QPushButton *key, const QStyleOptionButton
     fit.text = option.text;
     QStyle *style = key->style();
     fit.rect = style->subElementRect(QStyle::SE_PushButtonContents, &option, key);
-    fit.flags = Qt::AlignCenter | Qt::TextShowMnemonic;
-    if (!style->styleHint(QStyle::SH_UnderlineShortcut, &option, key))
-        fit.flags |= Qt::TextHideMnemonic;
-    if (option.text.isEmpty() || !option.icon.isNull() || fitsOnOneLine(fit.font, option.text, fit.rect))
+    // A key's caption is what it types: an "&" is drawn as it is, never taken for a mnemonic (the
+    // style would draw nothing for the "&" key).
+    fit.flags = Qt::AlignCenter;
+    if (option.text.isEmpty() || !option.icon.isNull())
+        return fit;
+    if (!option.text.contains(QLatin1Char('&')) && fitsOnOneLine(fit.font, option.text, fit.rect))
         return fit;
     fit.ownDrawing = false;
 
@@ -48,7 +50,7 @@ KeyCaption::Fit KeyCaption::fit(const QPushButton *key, const QStyleOptionButton
     const qreal pointInUnits = pixels ? key->logicalDpiY() / 72.0 : 1.0;
     const qreal least = qMin(size, qMax(size * leastShare, leastPointSize * pointInUnits));
     const qreal step = pixels ? 1.0 : 0.5;
-    QList<QFont> fonts;
+    QList<QFont> fonts{own};
     for (qreal next = size - step;; next -= step) {
         const bool last = next <= least + 1e-6;
         QFont font = own;
@@ -95,11 +97,11 @@ KeyCaption::Fit KeyCaption::fit(const QPushButton *key, const QStyleOptionButton
     if (parts.size() > 1 && parts.size() * metrics.lineSpacing() <= fit.rect.height()) {
         QStringList lines;
         for (const QString &part : parts)
-            lines << metrics.elidedText(part, Qt::ElideRight, fit.rect.width(), Qt::TextShowMnemonic);
+            lines << metrics.elidedText(part, Qt::ElideRight, fit.rect.width());
         fit.text = lines.join(QLatin1Char('\n'));
         return fit;
     }
-    fit.text = metrics.elidedText(option.text, Qt::ElideRight, fit.rect.width(), Qt::TextShowMnemonic);
+    fit.text = metrics.elidedText(option.text, Qt::ElideRight, fit.rect.width());
     return fit;
 }
 

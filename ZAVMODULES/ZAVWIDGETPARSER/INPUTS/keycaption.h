@@ -34,8 +34,9 @@ public:
         QString text;
         QRect rect;
         int flags = 0;
-        // The key's style draws the caption as it would anyway (it fits in the key's own font, the
-        // key shows a picture or has no caption).
+        // The key's style draws the caption as it would anyway (it fits in the key's own font and
+        // holds no "&", which the style would take for a mnemonic; the key shows a picture or has no
+        // caption).
         bool ownDrawing = true;
     };
 

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -78,6 +79,68 @@ void answerPasswordPrompt(const QString &text)
         });
     });
 }
+
+// A paint device that keeps the texts drawn on it and the fonts they were drawn in: what a key
+// really draws, whatever the desktop's fonts.
+class TextRecordingEngine : public QPaintEngine
+{
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override
+    {
+        texts << item.text();
+        fonts << item.font();
+    }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+    QList<QFont> fonts;
+};
+
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QWidget *widget) : mWidget(widget) {}
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable TextRecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return mWidget->width();
+        case PdmHeight:
+            return mWidget->height();
+        case PdmWidthMM:
+            return mWidget->widthMM();
+        case PdmHeightMM:
+            return mWidget->heightMM();
+        case PdmDpiX:
+            return mWidget->logicalDpiX();
+        case PdmDpiY:
+            return mWidget->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return mWidget->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return mWidget->physicalDpiY();
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        default:
+            return 1;
+        }
+    }
+
+private:
+    const QWidget *mWidget;
+};
 
 class ReferenceWindow : public QWidget
 {
@@ -999,7 +1062,7 @@ void TstSessionWidgets::keyCaptionsFitTheirKeys()
             // Drawn within the contents, on one line or on more (broken at its spaces or between a
             // word's parts, "Pg" "Up").
             const QSize needs = QFontMetrics(fit.font).boundingRect(contents, fit.flags, fit.text).size();
-            const int oneLine = Qt::AlignCenter | Qt::TextShowMnemonic;
+            const int oneLine = Qt::AlignCenter;
             const QSize needsInItsOwnFont = QFontMetrics(own).boundingRect(contents, oneLine, key->text()).size();
             const bool fitsInItsOwnFont =
                 needsInItsOwnFont.width() <= contents.width() && needsInItsOwnFont.height() <= contents.height();
@@ -1029,8 +1092,8 @@ void TstSessionWidgets::keyCaptionsFitTheirKeys()
                     .arg(needsInItsOwnFont.width()).arg(needsInItsOwnFont.height()).arg(ownSize)
                     .arg(key->width()).arg(key->height());
             QVERIFY2(fit.rect == contents, qPrintable(say));
-            const bool whole = QString(fit.text).remove(QRegularExpression(QStringLiteral("[ \n]")))
-                               == QString(key->text()).remove(QLatin1Char(' '));
+            const QRegularExpression breaks(QStringLiteral("[ \n]"));
+            const bool whole = QString(fit.text).remove(breaks) == QString(key->text()).remove(breaks);
             QVERIFY2(whole || !canBeWhole, qPrintable(say));
             if (!whole)
                 cut << say;
@@ -1038,7 +1101,15 @@ void TstSessionWidgets::keyCaptionsFitTheirKeys()
             QVERIFY2(sizeOf(fit.font) >= leastFont - 1e-6, qPrintable(say));
             QVERIFY2(fit.font.family() == own.family() && fit.font.weight() == own.weight(), qPrintable(say));
             if (fitsInItsOwnFont)
-                QVERIFY2(fit.font == own && fit.ownDrawing, qPrintable(say));
+                QVERIFY2(fit.font == own, qPrintable(say));
+            // And the key draws it so.
+            TextRecorder recorder(key);
+            key->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+            QVERIFY2(recorder.engine.texts.join(QString()).remove(breaks) == QString(fit.text).remove(breaks),
+                     qPrintable(recorder.engine.texts.join(QLatin1Char('/')) + QStringLiteral(" drawn; ") + say));
+            for (const QFont &font : recorder.engine.fonts)
+                QVERIFY2(sizeOf(font) == sizeOf(fit.font),
+                         qPrintable(QStringLiteral("drawn in %1 px; ").arg(sizeOf(font)) + say));
         }
     }
     if (!cut.isEmpty())
