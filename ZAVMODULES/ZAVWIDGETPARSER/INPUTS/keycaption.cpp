@@ -90,7 +90,8 @@ KeyCaption::Fit KeyCaption::fit(const QPushButton *key, const QStyleOptionButton
         }
     }
     // ... and where not even that holds it, cut short in the least font: each part on a line of its
-    // own ("Pg" "Do…" for "PgDown") where the key is tall enough for them, otherwise on one line.
+    // own, cut where it must ("Pg" over "Do…" for "PgDown"), where the key is tall enough for them,
+    // otherwise on one line.
     fit.font = fonts.last();
     const QFontMetrics metrics(fit.font);
     const QStringList parts = breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts);

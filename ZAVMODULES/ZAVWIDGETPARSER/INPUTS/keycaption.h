@@ -3,12 +3,12 @@
 // size is drawn as the key's style draws it, in the key's own font. One that does not (a caption of
 // another layer or language on a key sized for its first one, a keyboard made as small as it goes)
 // is drawn in a smaller font, down to leastShare of the key's font and never below leastPointSize;
-// where even that does not fit on one line, it is wrapped at its spaces and between a word's parts
-// ("Pg" "Up"), and where not even that fits, cut short with an ellipsis. The
-// key's text, and with it its accessible name, stays the whole caption, and the key asks for no more
-// room than before: only the drawing gives way, so a keyboard's least size stays what its keys'
-// first captions need. The keys work it out on every drawing, so a new layer, language or size is
-// fitted anew.
+// where even that does not hold it on one line, it is broken onto lines at its spaces and between a
+// word's parts ("Pg" over "Up"), and where not even that holds it, cut short with an ellipsis. An
+// "&" is drawn as it is. The key's text, and with it its accessible name, stays the whole caption,
+// and the key asks for no more room than before: only the drawing gives way, so a keyboard's least
+// size stays what its keys' first captions need. The keys work it out on every drawing, so a new
+// layer, language or size is fitted anew.
 
 #include "zavwidgetparser_export.h"
 
