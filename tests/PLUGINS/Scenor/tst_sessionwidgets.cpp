@@ -955,9 +955,10 @@ void TstSessionWidgets::builtInKeyboards()
 }
 
 // Every layer of the built-in keyboards, in every language they know, at the keyboard's least and
-// normal size: each key's caption is drawn whole within the key, in a font no smaller than the
-// least one (and in the key's own font where that fits), and the keyboard asks for no more room
-// than its first captions need.
+// normal size: each key draws its caption within its contents, whole wherever the least font can
+// hold it (smaller, or broken onto lines), in a font no smaller than the least one and in the key's
+// own font where that fits; the keyboard asks for no more room than its first captions need. The
+// texts and fonts a key draws are recorded, so the fonts of any desktop do.
 void TstSessionWidgets::keyCaptionsFitTheirKeys_data()
 {
     QTest::addColumn<int>("kind");
