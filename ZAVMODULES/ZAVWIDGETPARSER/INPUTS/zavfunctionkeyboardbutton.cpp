@@ -9,9 +9,9 @@
 #include "zavxml.h"
 
 #include <QNetworkRequest>
-#include <QStyleOptionButton>
 #include <QPixmap>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QXmlAttributes>
 
 namespace {

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QNetworkRequest>
-#include <QStyleOptionButton>
 #include <QPixmap>
 #include <QRegExp>
+#include <QStyleOptionButton>
 #include <QXmlAttributes>
 
 namespace {
