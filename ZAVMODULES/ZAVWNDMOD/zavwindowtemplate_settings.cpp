@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <optional>
+
 namespace {
 
 QString settingsGroup(WidgetStorage *widgetStorage)
@@ -60,9 +62,8 @@ void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QStrin
 
 // The window's own place (its frame left out) in a geometry kept by saveGeometry(), where the
 // window was neither maximized nor full screen; none where the bytes say otherwise.
-QPoint keptPlace(const QByteArray &geometry, bool *found)
+std::optional<QPoint> keptPlace(const QByteArray &geometry)
 {
-    *found = false;
     QDataStream stream(geometry);
     stream.setVersion(QDataStream::Qt_4_0);
     quint32 magic = 0;
@@ -76,8 +77,7 @@ QPoint keptPlace(const QByteArray &geometry, bool *found)
     stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
     if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || major > 3 || !normal.isValid()
         || maximized || fullScreen)
-        return QPoint();
-    *found = true;
+        return std::nullopt;
     return normal.topLeft();
 }
 
@@ -135,12 +135,11 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     // after every start. The window opens exactly where it was kept where that lies on the
     // screen; a window manager's frame, and one above the screen, are kept inside below.
     if (restored && windowState() == Qt::WindowNoState) {
-        bool found = false;
-        const QPoint kept = keptPlace(geometry, &found);
-        QScreen *screen = found ? QGuiApplication::screenAt(kept) : nullptr;
+        const std::optional<QPoint> kept = keptPlace(geometry);
+        QScreen *screen = kept ? QGuiApplication::screenAt(*kept) : nullptr;
         const QRect now = QWidget::geometry();
-        if (screen && screen->availableGeometry().contains(kept) && now.y() != kept.y())
-            setGeometry(QRect(QPoint(now.x(), kept.y()), now.size()));
+        if (screen && screen->availableGeometry().contains(*kept) && now.y() != kept->y())
+            setGeometry(QRect(QPoint(now.x(), kept->y()), now.size()));
     }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
