@@ -148,6 +148,10 @@ private slots:
     void restoredSizeAndPlaceLieOnTheScreen();
     void restoredSizeAndPlaceOnAnXDisplay_data();
     void restoredSizeAndPlaceOnAnXDisplay();
+    void keptPlaceComesBackStartAfterStart_data();
+    void keptPlaceComesBackStartAfterStart();
+    void keptPlaceOnAnXDisplay_data();
+    void keptPlaceOnAnXDisplay();
     void restoredWindowStaysOnTheScreenAsItsContentsGrow();
     void restoredWindowShrinksToTheScreenWithItsContents();
     void stateKeptOnAWiderScreenOpensInside_data();
@@ -1506,6 +1510,95 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay()
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("restoredSizeAndPlaceLieOnTheScreen:") + row,
                                                        &skipped, QSize(800, 600), withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A window reopens exactly where it was kept, frame and window, start after start: none creeps
+// down by the room a title bar would take where no window manager draws one, nor by its frame
+// where one does.
+void tst_ZAVWindowTemplate::keptPlaceComesBackStartAfterStart_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("at the screen's top left corner") << QPoint(0, 0);
+    QTest::newRow("a little below the screen's top") << QPoint(1, 12);
+    QTest::newRow("inside the screen") << QPoint(150, 100);
+}
+
+void tst_ZAVWindowTemplate::keptPlaceComesBackStartAfterStart()
+{
+    QFETCH(QPoint, place);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keptPlaceOnAnXDisplay)");
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("kept_%1_%2.xml").arg(place.x()).arg(place.y())));
+    QRect keptFrame;
+    QRect kept;
+    constexpr int kStarts = 4;
+    for (int start = 0; start < kStarts; ++start) {
+        // As the loader opens a window: made, the sub-window added, the settings restored, shown.
+        WidgetStorage *a = storage(QStringLiteral("A"));
+        auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+        mWindows.append(window);
+        activate(window, window->addSubWindow(a, nullptr));
+        if (start == 0)
+            window->resize(500, 360);
+        window->restoreWindowSettings(a);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+        QVERIFY2(QTest::qWaitFor([window] { syncWithTheXServer(); return framedAsExpected(window); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(describe(window)));
+        if (start == 0) {
+            // The user puts the window there; it is kept where the window system put it.
+            window->move(place);
+            QVERIFY2(QTest::qWaitFor([window, &place] { syncWithTheXServer(); return window->frameGeometry().topLeft() == place; },
+                                     ZavTest::hangBoundMs()),
+                     qPrintable(describe(window)));
+            keptFrame = window->frameGeometry();
+            kept = window->geometry();
+        } else {
+            auto there = [window, &keptFrame, &kept] {
+                syncWithTheXServer();
+                return window->frameGeometry() == keptFrame && window->geometry() == kept;
+            };
+            const QString said = QStringLiteral("start %1: kept the window %2x%3 at %4,%5, its frame at %6,%7; now %8 at %9,%10")
+                                     .arg(start).arg(kept.width()).arg(kept.height()).arg(kept.x()).arg(kept.y())
+                                     .arg(keptFrame.x()).arg(keptFrame.y());
+            QVERIFY2(QTest::qWaitFor(there, ZavTest::hangBoundMs()),
+                     qPrintable(said.arg(describe(window)).arg(window->x()).arg(window->geometry().y())));
+            // And it stays there.
+            syncWithTheXServer();
+            QVERIFY2(there(), qPrintable(said.arg(describe(window)).arg(window->x()).arg(window->geometry().y())));
+        }
+        window->saveWindowSettings(a);
+        mWindows.removeAll(window);
+        delete window;
+        mStorages.removeAll(a);
+        delete a;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void tst_ZAVWindowTemplate::keptPlaceOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("withManager");
+    for (const QSize &screen : {QSize(800, 600), QSize(1024, 768)}) {
+        for (bool withManager : {false, true})
+            QTest::addRow("%d x %d %s", screen.width(), screen.height(),
+                          withManager ? "with openbox" : "without window manager")
+                << screen << withManager;
+    }
+}
+
+void tst_ZAVWindowTemplate::keptPlaceOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keptPlaceComesBackStartAfterStart"), &skipped,
+                                                       screen, withManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
