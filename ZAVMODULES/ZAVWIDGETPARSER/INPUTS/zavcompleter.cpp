@@ -1,6 +1,13 @@
 #include "zavcompleter.h"
 
+#include "zavfunctionkeyboardbutton.h"
+#include "zavkeyboardbutton.h"
+
 #include <QAbstractItemView>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QRegExp>
 #include <QSortFilterProxyModel>
 
@@ -35,6 +42,49 @@ void ZAVCompleter::updateFilter(const QString &text)
         popup()->hide();
     else
         complete(QRect());
+}
+
+bool ZAVCompleter::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+        return QCompleter::eventFilter(watched, event);
+    QAbstractItemView *list = popup();
+    // With the list open the real keyboard's keys go to the list, which hands them to the field and
+    // keeps those the field leaves to it (Escape, Tab, the arrows). Keys sent to the field itself
+    // meanwhile (an on-screen key, the keyboard buffer's replay) take the same way, so they act as
+    // real keys do: a digit filters the list anew, Enter chooses the current entry, Escape closes
+    // the list.
+    if (watched == widget() && type != QEvent::MouseButtonPress && list && list->isVisible()
+        && !mHandingKeyToTheList) {
+        mHandingKeyToTheList = true;
+        QCoreApplication::sendEvent(list, event);
+        mHandingKeyToTheList = false;
+        return true;
+    }
+    // The open list holds the pointer: a press outside it only closes it. An on-screen keyboard is
+    // typed on with the pointer, so a press on one of its keys acts on the key instead and the list
+    // stays open (what the key types decides about it). A press that reaches the list just after it
+    // closed (it held the pointer as the press was made) acts on the key too.
+    if (watched == list && type == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPos();
+        if (!list->isVisible() || !list->rect().contains(list->mapFromGlobal(at))) {
+            if (QAbstractButton *key = onScreenKeyAt(at)) {
+                key->click();
+                return true;
+            }
+        }
+    }
+    return QCompleter::eventFilter(watched, event);
+}
+
+QAbstractButton *ZAVCompleter::onScreenKeyAt(const QPoint &at)
+{
+    QWidget *under = QApplication::widgetAt(at);
+    QAbstractButton *key = qobject_cast<ZAVKeyboardButton *>(under);
+    if (!key)
+        key = qobject_cast<ZAVFunctionKeyboardButton *>(under);
+    return key && key->isEnabled() ? key : nullptr;
 }
 
 void ZAVCompleter::activateIndex(const QModelIndex &index)

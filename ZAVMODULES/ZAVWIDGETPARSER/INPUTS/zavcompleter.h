@@ -1,13 +1,16 @@
 #pragma once
 // The completion list of the navigation bar's direct-input line: the entries of the session's
 // menu model whose text contains what was typed (literally, ignoring case). Choosing an entry
-// reports its menu number (the entry's user data) through menuNrActivated.
+// reports its menu number (the entry's user data) through menuNrActivated. While the list is open, a
+// press on an on-screen keyboard's key reaches the key, and the keys it types take the way of the
+// real keyboard's keys (through the list to the field).
 
 #include "zavwidgetparser_export.h"
 
 #include <QCompleter>
 #include <QPointer>
 
+class QAbstractButton;
 class QSortFilterProxyModel;
 
 class ZAVWIDGETPARSER_EXPORT ZAVCompleter : public QCompleter
@@ -29,6 +32,13 @@ signals:
 public slots:
     void activateIndex(const QModelIndex &index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The enabled on-screen key (a keyboard or modifier key) at a point of the screen; null where none.
+    static QAbstractButton *onScreenKeyAt(const QPoint &at);
+
     QPointer<QSortFilterProxyModel> mProxy;
+    bool mHandingKeyToTheList = false;
 };

@@ -56,7 +56,9 @@ void ZAVCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     ZAVLineEdit::keyPressEvent(event);
-    if (!mCompleter)
+    // Return or Enter with the list closed is the field's own; it opens no list (one left open
+    // after the field sent its text would take the user's next click).
+    if (!mCompleter || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && modifiers != Qt::NoModifier

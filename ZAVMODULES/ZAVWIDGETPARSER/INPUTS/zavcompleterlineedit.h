@@ -1,7 +1,8 @@
 #pragma once
 // The direct-input line of the navigation bar: a text field whose key handling drives a
 // ZAVCompleter. Return or Enter with the list open reports the highlighted entry and keeps the
-// typed text; the first match is highlighted after every typed key.
+// typed text; the first match is highlighted after every typed key. Return or Enter with the list
+// closed never opens it.
 
 #include "zavwidgetparser_export.h"
 
