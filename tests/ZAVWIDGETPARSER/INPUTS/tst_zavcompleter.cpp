@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QXmlAttributes>
@@ -37,6 +38,7 @@ private slots:
     void chosenByMouseKeepsTheText();
     void detachedBehavesLikeAField();
     void returnWithTheListClosedOpensNoList();
+    void pressReachingTheClosedListActsOnTheKey();
     void onScreenKeyWithTheListOpen_data();
     void onScreenKeyWithTheListOpen();
     void onScreenKeyWithTheListOpenOnAnXDisplay_data();
@@ -214,6 +216,34 @@ void TestZAVCompleter::returnWithTheListClosedOpensNoList()
         QVERIFY2(!completer->popup()->isVisible(), qPrintable(QKeySequence(key).toString()));
     }
     QCOMPARE(line->text(), QStringLiteral("rec"));
+}
+
+// A press the list got as it closed acts on the on-screen key under it: the list held the pointer
+// as the press was made, and Qt closed the list (the program seemed to lose the keyboard) before
+// the press came in.
+void TestZAVCompleter::pressReachingTheClosedListActsOnTheKey()
+{
+    window->resize(400, 300);
+    auto *key = new ZAVKeyboardButton(window);
+    QXmlAttributes attributes;
+    attributes.append(QStringLiteral("value"), QString(), QStringLiteral("value"), QStringLiteral("2"));
+    attributes.append(QStringLiteral("lang"), QString(), QStringLiteral("lang"), QStringLiteral("ENU"));
+    key->applyXMLAttributes(QStringLiteral("Key"), attributes, nullptr, QString());
+    key->slotSetLanguage(QStringLiteral("ENU"));
+    key->setGeometry(300, 240, 80, 40);
+    key->show();
+    QAbstractItemView *list = completer->popup();
+    QTest::keyClicks(line, QStringLiteral("rec"));
+    ZAV_TRY_VERIFY(list->isVisible());
+    list->hide();
+    QSignalSpy clicked(key, &QAbstractButton::clicked);
+    const QPoint at = key->mapToGlobal(key->rect().center());
+    QCOMPARE(QApplication::widgetAt(at), key);
+    QMouseEvent press(QEvent::MouseButtonPress, list->mapFromGlobal(at), at, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    QCOMPARE(clicked.count(), 1);
+    ZAV_TRY_COMPARE(line->text(), QStringLiteral("rec2"));
 }
 
 // An on-screen keyboard is typed on with the pointer while the list is open, as the real keyboard
