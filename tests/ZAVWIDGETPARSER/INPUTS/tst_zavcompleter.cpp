@@ -332,10 +332,13 @@ void TestZAVCompleter::onScreenKeyWithTheListOpen()
     const auto press = [](QWidget *widget) {
         return ZavTest::xClickAt(widget->mapToGlobal(widget->rect().center()));
     };
-    // The first key opens the list, which takes the keyboard. Qt closes every open list when its
-    // program seems to have lost the keyboard: the field's window gives it up as the list takes it,
-    // and where the list's part comes more than Qt's 100 ms later (a loaded machine), the list
-    // closes as it opens. The user sees it go and types the key again; so does the test.
+    // The first key opens the list, which takes the keyboard: X tells the field's window that it
+    // lost the keyboard and the list that it got it. Qt closes every open list when its program
+    // has no window with the keyboard for 100 ms after such a loss; a click made while this
+    // thread waits for xdotool between the two news (the thread busy, the time running) closed
+    // the list as the press came in. So the keys are clicked once the list has the keyboard by
+    // Qt's reckoning. Where the list closed all the same (the second news more than 100 ms late on
+    // a loaded machine), the user sees it go and types the key again; so does the test.
     bool open = false;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         line->clear();
