@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QRegExp>
 #include <QSortFilterProxyModel>
@@ -47,20 +46,16 @@ void ZAVCompleter::updateFilter(const QString &text)
 bool ZAVCompleter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonPress)
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return QCompleter::eventFilter(watched, event);
     QAbstractItemView *list = popup();
-    // With the list open the real keyboard's keys go to the list, which hands them to the field and
-    // keeps those the field leaves to it (Escape, Tab, the arrows). Keys sent to the field itself
-    // meanwhile (an on-screen key, the keyboard buffer's replay) take the same way, so they act as
-    // real keys do: a digit filters the list anew, Enter chooses the current entry, Escape closes
-    // the list.
-    if (watched == widget() && type != QEvent::MouseButtonPress && list && list->isVisible()
-        && !mHandingKeyToTheList) {
-        mHandingKeyToTheList = true;
-        QCoreApplication::sendEvent(list, event);
-        mHandingKeyToTheList = false;
-        return true;
+    // A real key with the list open comes to the list, which hands it to the field first.
+    if (watched == list && type == QEvent::KeyPress) {
+        const bool before = mHandingKeyToTheField;
+        mHandingKeyToTheField = true;
+        const bool handled = QCompleter::eventFilter(watched, event);
+        mHandingKeyToTheField = before;
+        return handled;
     }
     // The open list holds the pointer: a press outside it only closes it. An on-screen keyboard is
     // typed on with the pointer, so a press on one of its keys acts on the key instead and the list
@@ -76,6 +71,11 @@ bool ZAVCompleter::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QCompleter::eventFilter(watched, event);
+}
+
+bool ZAVCompleter::handsKeyToTheField() const
+{
+    return mHandingKeyToTheField;
 }
 
 QAbstractButton *ZAVCompleter::onScreenKeyAt(const QPoint &at)

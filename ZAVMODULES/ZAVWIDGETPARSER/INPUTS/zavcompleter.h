@@ -2,8 +2,7 @@
 // The completion list of the navigation bar's direct-input line: the entries of the session's
 // menu model whose text contains what was typed (literally, ignoring case). Choosing an entry
 // reports its menu number (the entry's user data) through menuNrActivated. While the list is open, a
-// press on an on-screen keyboard's key reaches the key, and the keys it types take the way of the
-// real keyboard's keys (through the list to the field).
+// press on an on-screen keyboard's key reaches the key (the list stays open).
 
 #include "zavwidgetparser_export.h"
 
@@ -25,6 +24,9 @@ public:
     void updateFilter(const QString &text);
     void activateCurrentIndex();
     QSortFilterProxyModel *proxy() const;
+    // True while the open list hands a real key to the field (the keys typed with the list open
+    // come to the list first); a key the field gets otherwise was sent to the field itself.
+    bool handsKeyToTheField() const;
 
 signals:
     void menuNrActivated(const QString &menuNumber);
@@ -40,5 +42,5 @@ private:
     static QAbstractButton *onScreenKeyAt(const QPoint &at);
 
     QPointer<QSortFilterProxyModel> mProxy;
-    bool mHandingKeyToTheList = false;
+    bool mHandingKeyToTheField = false;
 };

@@ -144,10 +144,23 @@ void TestZAVCompleter::escapeIsLeftToTheList()
 {
     QTest::keyClicks(line, QStringLiteral("in"));
     ZAV_TRY_VERIFY(completer->popup()->isVisible());
+    // The real key comes to the list, which hands it to the field: the field leaves it to the
+    // list, which closes.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     escape.accept();
-    QApplication::sendEvent(line, &escape);
+    QApplication::sendEvent(completer->popup(), &escape);
     QVERIFY(!escape.isAccepted());
+    QVERIFY(!completer->popup()->isVisible());
+    // Sent to the field itself (an on-screen key), it goes on to the list the same way, and no
+    // further: the field's window does not get it.
+    QTest::keyClick(line, Qt::Key_V);
+    ZAV_TRY_VERIFY(completer->popup()->isVisible());
+    QKeyEvent sent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    sent.ignore();
+    QApplication::sendEvent(line, &sent);
+    QVERIFY(sent.isAccepted());
+    QVERIFY(!completer->popup()->isVisible());
+    QCOMPARE(line->text(), QStringLiteral("inv"));
 }
 
 void TestZAVCompleter::modifiers_data()
