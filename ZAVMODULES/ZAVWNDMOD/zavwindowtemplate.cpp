@@ -1065,17 +1065,22 @@ void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
     QMainWindow::moveEvent(event);
     // Until the window is on the screen, a place the window system reports is where the window
     // lay as the report was read: a window manager framing the window has it at the screen's
-    // corner for a moment. The window takes the place the program gave it back (a place the
-    // program gives it meanwhile is the one held), so that its next resize asks for that place
-    // and not the corner. It does so a few times at most: a window manager that keeps a place of
-    // its own for the window has its way. Once the window is on the screen, a place reported is
-    // the window manager's or the user's.
+    // corner for a moment, in a frame it places later. A window reported there takes the place
+    // the program gave it back (a place the program gives it meanwhile is the one held), so that
+    // its next resize asks for that place and not the corner. Any other place reported is the
+    // window manager's (one that moves the window onto the screen, say), and a window manager
+    // that puts it at the corner again and again has its way after a few times. Once the window
+    // is on the screen, a place reported is the window manager's or the user's.
     if (d->placeHeld && (!isWindow() || windowState() != Qt::WindowNoState || !windowHandle()
                          || windowHandle()->isExposed() || d->placeTakenBack >= kPlaceTakenBack))
         d->placeHeld = false;
+    const QPoint reported = geometry().topLeft();
+    const QMargins frame = frameMargins();
+    const bool atTheCorner =
+        reported.x() >= 0 && reported.y() >= 0 && reported.x() <= frame.left() && reported.y() <= frame.top();
     if (d->placeHeld && !event->spontaneous()) {
-        d->heldPlace = geometry().topLeft();
-    } else if (d->placeHeld && geometry().topLeft() != d->heldPlace) {
+        d->heldPlace = reported;
+    } else if (d->placeHeld && atTheCorner && reported != d->heldPlace) {
         WNDLOG(DEBUG) << "Window reported at " << geometry().x() << "," << geometry().y()
                       << " before it came onto the screen, placed at " << d->heldPlace.x() << ","
                       << d->heldPlace.y();
