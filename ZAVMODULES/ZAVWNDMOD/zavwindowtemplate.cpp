@@ -1075,13 +1075,14 @@ void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
                          || windowHandle()->isExposed() || d->placeTakenBack >= kPlaceTakenBack))
         d->placeHeld = false;
     const QPoint reported = geometry().topLeft();
-    const QMargins frame = frameMargins();
-    const bool atTheCorner =
-        reported.x() >= 0 && reported.y() >= 0 && reported.x() <= frame.left() && reported.y() <= frame.top();
+    auto atTheCorner = [this, &reported] {
+        const QMargins frame = frameMargins();
+        return reported.x() >= 0 && reported.y() >= 0 && reported.x() <= frame.left() && reported.y() <= frame.top();
+    };
     if (d->placeHeld && !event->spontaneous()) {
         d->heldPlace = reported;
-    } else if (d->placeHeld && atTheCorner && reported != d->heldPlace) {
-        WNDLOG(DEBUG) << "Window reported at " << geometry().x() << "," << geometry().y()
+    } else if (d->placeHeld && reported != d->heldPlace && atTheCorner()) {
+        WNDLOG(DEBUG) << "Window reported at " << reported.x() << "," << reported.y()
                       << " before it came onto the screen, placed at " << d->heldPlace.x() << ","
                       << d->heldPlace.y();
         ++d->placeTakenBack;
