@@ -1249,8 +1249,8 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
 
 // The window-type display's window under a window manager, its first place read late (as on a
 // loaded machine) while the window manager frames it at the screen's corner, and the window
-// growing to its contents right after: it opens where the session placed it, not at the corner,
-// whole on the screen with its title bar in sight, and its keyboards fit beside it.
+// growing to its contents right after: it opens whole on the screen with its title bar in sight
+// (not at the corner with its title bar above the screen), and its keyboards fit beside it.
 void tst_ScenorPlugin::windowReadLateOpensOnTheScreenOnAnXDisplay_data()
 {
     QTest::addColumn<QSize>("screen");
