@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 #include "testsupport.h"
 
 using WndModTest::FakeInstance;
@@ -164,6 +165,8 @@ private slots:
     void userResizeKeepsTheWindowsSize();
     void userResizeOnAnXDisplay_data();
     void userResizeOnAnXDisplay();
+    void placeReportedBeforeTheWindowIsOnTheScreen_data();
+    void placeReportedBeforeTheWindowIsOnTheScreen();
 
 private:
     ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
@@ -1698,4 +1701,65 @@ void tst_ZAVWindowTemplate::userResizeOnAnXDisplay()
 }
 
 QTEST_MAIN(tst_ZAVWindowTemplate)
+// A window the program placed, reported elsewhere by the window system: before it is on the
+// screen, a report of it at the screen's corner (a window manager framing it there, its place read
+// late) leaves it at its place, and the window grows there; a report of another place (a window
+// manager's own, onto the screen, say), or one once the window is on the screen, is taken.
+void tst_ZAVWindowTemplate::placeReportedBeforeTheWindowIsOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("reported");
+    QTest::addColumn<bool>("onTheScreen");
+    QTest::addColumn<bool>("keepsItsPlace");
+    QTest::newRow("at the corner") << QPoint(0, 0) << false << true;
+    QTest::newRow("elsewhere") << QPoint(150, 120) << false << false;
+    QTest::newRow("at the corner once on the screen") << QPoint(0, 0) << true << false;
+}
+
+void tst_ZAVWindowTemplate::placeReportedBeforeTheWindowIsOnTheScreen()
+{
+    QFETCH(QPoint, reported);
+    QFETCH(bool, onTheScreen);
+    QFETCH(bool, keepsItsPlace);
+    ZAVWindowTemplate *window = createWindow(storage(QStringLiteral("A")), nullptr, false);
+    window->resize(400, 300);
+    window->move(100, 80);
+    window->winId();
+    QPoint placed;
+    auto report = [&] {
+        placed = window->geometry().topLeft();
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle(), QRect(reported, window->size()));
+        window->resize(400, 320);
+    };
+    // The report comes as the window is shown, before it is mapped.
+    struct OnShow : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && act)
+                std::exchange(act, nullptr)();
+            return false;
+        }
+    } onShow;
+    if (!onTheScreen) {
+        onShow.act = report;
+        window->windowHandle()->installEventFilter(&onShow);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    if (onTheScreen)
+        report();
+    QCoreApplication::processEvents();
+    const QPoint at = window->geometry().topLeft();
+    if (keepsItsPlace) {
+        QCOMPARE(at, placed);
+    } else {
+        // Where it was reported, give or take the platform's frame (the window grew there).
+        const QMargins frame = window->windowHandle()->frameMargins();
+        QVERIFY2(at != placed && (at - reported).manhattanLength() <= frame.left() + frame.top(),
+                 qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+    }
+    QCOMPARE(window->size(), QSize(400, 320));
+}
+
 #include "tst_zavwindowtemplate.moc"

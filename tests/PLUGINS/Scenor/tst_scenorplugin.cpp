@@ -27,12 +27,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <xcb/xcb.h>
 
@@ -76,6 +78,8 @@ private slots:
     void keyboardsOfAWindowFitTheScreen();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay_data();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay();
+    void windowReadLateOpensOnTheScreenOnAnXDisplay_data();
+    void windowReadLateOpensOnTheScreenOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -234,6 +238,43 @@ auto endOnLeaving(QPointer<ZAVInstanceInterface> &session)
                               ZavTest::hangBoundMs());
     });
 }
+
+// Has the window system report a new session window at the screen's corner as it comes onto the
+// screen, and lets the window grow to its contents right after, as happens now and then on a
+// loaded machine under a window manager: the window manager takes the window into a frame of its
+// own that it makes at the screen's corner and places only a moment later, and Qt asks the X
+// server where the window lies as it reads a report of the window's place, not as the report was
+// sent. Read in that moment, the report says the window lies at the screen's corner; the
+// window's next resize then asks the window manager for that place. Here the report comes as
+// the window is shown, and the window grows at once.
+class CornerReports : public QObject
+{
+public:
+    CornerReports() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CornerReports() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // The windows reported at the corner.
+    int reported() const { return mReported.size(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A window is shown before it is mapped: the window manager frames it after this.
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || event->type() != QEvent::Show || event->spontaneous() || window->isExposed()
+            || mReported.contains(window))
+            return false;
+        QPointer<QWidget> widget = QWidget::find(window->winId());
+        if (!widget || !widget->isWindow() || !widget->inherits("ZAVWindowTemplate"))
+            return false;
+        mReported.insert(window);
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            window, QRect(QPoint(0, 0), window->geometry().size()));
+        widget->resize(widget->width(), widget->height() + 8);
+        return false;
+    }
+
+private:
+    QSet<QObject *> mReported;
+};
 
 } // namespace
 
@@ -1275,6 +1316,11 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreen()
         dock->toggleViewAction()->trigger();
         ZAV_TRY_VERIFY(dock->isVisible());
     }
+    // Its first place read while the window manager frames it (see
+    // windowReadLateOpensOnTheScreenOnAnXDisplay).
+    std::optional<CornerReports> late;
+    if (qEnvironmentVariableIsSet("ZAV_TEST_PLACE_READ_LATE"))
+        late.emplace();
     // The host's answer: a small window of its own.
     mHost.sendToSessions(screen(QStringLiteral("CONFIRM"), QStringLiteral(" window=\"1\"")));
     QPointer<QWidget> window;
@@ -1313,6 +1359,11 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreen()
         QVERIFY(ZavTest::waitForTheWindowManager());
     // And they stay so once everything has settled.
     QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("Settled: ") + say()));
+    // Framed by a window manager, the window shows its title bar on the screen.
+    if (ZavTest::windowManagerRuns())
+        QVERIFY2(window->geometry().top() > outer(window).top(), qPrintable(QStringLiteral("No title bar: ") + say()));
+    if (late)
+        QVERIFY(late->reported() > 0);
     end.dismiss();
     session->shutdown();
     ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
@@ -1332,11 +1383,26 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
-    // Under a window manager the window itself may still come up at the screen's corner with its
-    // title bar above the screen (about one start in ten beside load): the row waits for that.
-    if (windowManager && !qEnvironmentVariableIsSet("ZAV_TEST_WINDOW_KEYBOARDS_UNDER_A_WM"))
-        QSKIP("a window-type display's window may still come up at the screen's corner under a window manager");
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, windowManager);
+}
+
+// The window-type display's window under a window manager, its first place read late (as on a
+// loaded machine) while the window manager frames it at the screen's corner, and the window
+// growing to its contents right after: it opens whole on the screen with its title bar in sight
+// (not at the corner with its title bar above the screen), and its keyboards fit beside it.
+void tst_ScenorPlugin::windowReadLateOpensOnTheScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("800 x 600") << QSize(800, 600);
+    QTest::newRow("1024 x 768") << QSize(1024, 768);
+}
+
+void tst_ScenorPlugin::windowReadLateOpensOnTheScreenOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    qputenv("ZAV_TEST_PLACE_READ_LATE", "1");
+    auto unset = qScopeGuard([] { qunsetenv("ZAV_TEST_PLACE_READ_LATE"); });
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, true);
 }
 
 QTEST_MAIN(tst_ScenorPlugin)
