@@ -110,6 +110,40 @@ QRect availableAround(const QWidget *widget, const QRect &rect)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The places (their frames' top left) and sizes the keyboards gave their window last, newest
+// first: the window system may still answer older ones, so a window found at one of them was
+// not moved by the user. Found elsewhere, someone else (the user) has moved or resized it.
+constexpr char kPlacesGiven[] = "KeyboardsPlacesGiven";
+constexpr char kSizesGiven[] = "KeyboardsSizesGiven";
+constexpr int kGivenKept = 8;
+
+void noteWhereLeft(QMainWindow *window, const QPoint &place)
+{
+    auto note = [window](const char *name, const QVariant &value) {
+        QVariantList given = window->property(name).toList();
+        given.removeAll(value);
+        given.prepend(value);
+        while (given.size() > kGivenKept)
+            given.removeLast();
+        window->setProperty(name, given);
+    };
+    note(kPlacesGiven, place);
+    note(kSizesGiven, window->size());
+}
+
+// Where the keyboards left the window last, found at that place with that size; none where the
+// user moved or resized it since.
+std::optional<QPoint> placeLeft(QMainWindow *window, const QPoint &place, const QSize &size)
+{
+    const QVariantList places = window->property(kPlacesGiven).toList();
+    const QVariantList sizes = window->property(kSizesGiven).toList();
+    if (!places.isEmpty() && places.contains(QVariant(place)) && sizes.contains(QVariant(size)))
+        return places.first().toPoint();
+    window->setProperty(kPlacesGiven, QVariant());
+    window->setProperty(kSizesGiven, QVariant());
+    return std::nullopt;
+}
+
 } // namespace
 
 void DockKeyboard::setVisible(bool visible)
@@ -148,14 +182,34 @@ void DockKeyboard::giveRoomBack(QMainWindow *window)
     const QSize grownTo = property("RoomTakenAt").toSize();
     if (grownTo.isValid())
         taken = (taken - (grownTo - window->size()).expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
+    // The window moved up (or left) for the room goes back where it was, unless the user moved or
+    // resized it meanwhile: then it stays where the user put it.
+    const QPoint moved = property("RoomTakenMove").toPoint();
+    const std::optional<QPoint> left = placeLeft(window, outerGeometry(window).topLeft(), window->size());
     setProperty("RoomTaken", QVariant());
     setProperty("RoomTakenAt", QVariant());
+    setProperty("RoomTakenMove", QVariant());
     if (taken.isNull() || window->windowState() != Qt::WindowNoState || !window->layout())
         return;
     window->layout()->activate();
     const QSize back = (window->size() - taken).expandedTo(window->minimumSize());
     if (back != window->size())
         window->resize(back);
+    if (left && !moved.isNull()) {
+        const QRect outer(*left, outerGeometry(window).size());
+        const QRect available = availableAround(window, outer);
+        QPoint place = *left - moved;
+        // Exactly there, as the user had it (also partly off the screen), unless the screen has
+        // changed so that it no longer holds that place.
+        if (available.isValid() && !available.contains(place))
+            place = QPoint(std::max(available.left(), std::min(place.x(), available.right() + 1 - outer.width())),
+                           std::max(available.top(), std::min(place.y(), available.bottom() + 1 - outer.height())));
+        if (place != outerGeometry(window).topLeft())
+            window->move(place);
+        noteWhereLeft(window, outerGeometry(window).topLeft());
+    } else if (left) {
+        noteWhereLeft(window, *left);
+    }
 }
 
 void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPoint &placeBefore, bool shown)
@@ -196,18 +250,24 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPo
         size = size.boundedTo(available.size() - frame).expandedTo(least);
         if (size != window->size())
             window->resize(size);
-        // From where the user had it (its least size may have moved it meanwhile).
-        const QRect outer(placeBefore, size + frame);
+        // From where the user had it (its least size may have moved it meanwhile), or the keyboards
+        // left it (the window system may still answer an older place).
+        const std::optional<QPoint> left = placeLeft(window, placeBefore, before);
+        const QPoint from = left ? *left : placeBefore;
+        const QRect outer(from, size + frame);
         const QPoint inside(std::max(available.left(), std::min(outer.left(), available.right() + 1 - outer.width())),
                             std::max(available.top(), std::min(outer.top(), available.bottom() + 1 - outer.height())));
         if (inside != outer.topLeft())
             window->move(inside);
+        // How far it moved for the room (see giveRoomBack()).
+        setProperty("RoomTakenMove", property("RoomTakenMove").toPoint() + outerGeometry(window).topLeft() - from);
     } else if (size != window->size()) {
         window->resize(size);
     }
     setProperty("RoomTaken", taken + (size - before).expandedTo(QSize(0, 0)));
     // The size the window grew to for the room (see giveRoomBack()).
     setProperty("RoomTakenAt", window->size());
+    noteWhereLeft(window, outerGeometry(window).topLeft());
 }
 
 void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore)
@@ -217,6 +277,7 @@ void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const Q
     setFloating(true);
     setProperty("RoomTaken", QVariant());
     setProperty("RoomTakenAt", QVariant());
+    setProperty("RoomTakenMove", QVariant());
     window->layout()->activate();
     const QSize back = before.expandedTo(window->minimumSize());
     if (back != window->size())

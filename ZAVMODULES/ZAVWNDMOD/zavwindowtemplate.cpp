@@ -715,6 +715,8 @@ namespace {
 constexpr int kSizesGiven = 4;
 // How many requests to the window system the window awaits answers to at most.
 constexpr int kSizesAsked = 8;
+// How often a window takes its place back before it is on the screen at most (see moveEvent()).
+constexpr int kPlaceTakenBack = 3;
 
 // The screen a window is on, or will be shown on.
 QScreen *screenOf(const QWidget *window)
@@ -851,6 +853,7 @@ bool ZAVWindowTemplate::event(QEvent *event)
         raiseFloatingDocks();
     // Shown again, a window manager takes the window anew: its floating docks are named anew.
     if (event->type() == QEvent::Hide && isWindow()) {
+        d->placeHeld = false;
         d->docksAnnounced = false;
         d->sizesAsked.clear();
     }
@@ -972,6 +975,12 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
         if (d->sizedByItself && windowState() == Qt::WindowNoState)
             widenForStatusBar();
     }
+    // A window the program placed keeps that place until it is on the screen (see moveEvent()).
+    if (!event->spontaneous()) {
+        d->placeHeld = isWindow() && testAttribute(Qt::WA_Moved) && windowState() == Qt::WindowNoState;
+        d->heldPlace = geometry().topLeft();
+        d->placeTakenBack = 0;
+    }
     QMainWindow::showEvent(event);
     if (d->sizedByItself)
         arrangeToolBarRows();
@@ -1054,6 +1063,31 @@ void ZAVWindowTemplate::raiseFloatingDocks()
 void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    // Until the window is on the screen, a place the window system reports is where the window
+    // lay as the report was read: a window manager framing the window has it at the screen's
+    // corner for a moment, in a frame it places later. A window reported there takes the place
+    // the program gave it back (a place the program gives it meanwhile is the one held), so that
+    // its next resize asks for that place and not the corner. Any other place reported is the
+    // window manager's (one that moves the window onto the screen, say), and a window manager
+    // that puts it at the corner again and again has its way after a few times. Once the window
+    // is on the screen, a place reported is the window manager's or the user's.
+    if (d->placeHeld && (!isWindow() || windowState() != Qt::WindowNoState || !windowHandle()
+                         || windowHandle()->isExposed() || d->placeTakenBack >= kPlaceTakenBack))
+        d->placeHeld = false;
+    const QPoint reported = geometry().topLeft();
+    auto atTheCorner = [this, &reported] {
+        const QMargins frame = frameMargins();
+        return reported.x() >= 0 && reported.y() >= 0 && reported.x() <= frame.left() && reported.y() <= frame.top();
+    };
+    if (d->placeHeld && !event->spontaneous()) {
+        d->heldPlace = reported;
+    } else if (d->placeHeld && reported != d->heldPlace && atTheCorner()) {
+        WNDLOG(DEBUG) << "Window reported at " << reported.x() << "," << reported.y()
+                      << " before it came onto the screen, placed at " << d->heldPlace.x() << ","
+                      << d->heldPlace.y();
+        ++d->placeTakenBack;
+        setGeometry(QRect(d->heldPlace, size()));
+    }
     if (!event->spontaneous() && !d->keepingInside)
         d->keepInsideOnExpose = false;
     if (d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)

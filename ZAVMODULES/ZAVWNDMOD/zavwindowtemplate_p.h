@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 
@@ -98,6 +99,15 @@ public:
     bool keepInsideOnExpose = false;
     // The window came onto the screen (its first expose was handled).
     bool exposedOnce = false;
+    // Where the program placed the window before showing it, held from its show until it comes
+    // onto the screen. A window manager puts the window into a frame of its own at the screen's
+    // corner before it places that frame, and the window system reports where the window lies
+    // as the report is read, not as it was sent: read late, the window seems to lie at the
+    // screen's corner, and the next resize of the window (it grows to its contents) would ask
+    // the window manager for that place. The window takes its own place back meanwhile.
+    bool placeHeld = false;
+    QPoint heldPlace;
+    int placeTakenBack = 0;
     // Its floating docks were named as its own to the window system since it was last shown.
     bool docksAnnounced = false;
     // Set while the window keeps itself inside the screen.

@@ -10,10 +10,15 @@
 #include "zavplugininterface.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QToolBar>
+
+#include <optional>
 
 namespace {
 
@@ -53,6 +58,27 @@ void restoreRoomTaken(ZAVConfig *config, const QMainWindow *window, const QStrin
         dock->setProperty("RoomTaken", docked && kept.toSize().isValid() ? QVariant(kept.toSize()) : QVariant());
         dock->setProperty("RoomTakenAt", QVariant());
     }
+}
+
+// The window's own place (its frame left out) in a geometry kept by saveGeometry(), where the
+// window was neither maximized nor full screen; none where the bytes say otherwise.
+std::optional<QPoint> keptPlace(const QByteArray &geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || major > 3 || !normal.isValid()
+        || maximized || fullScreen)
+        return std::nullopt;
+    return normal.topLeft();
 }
 
 } // namespace
@@ -104,6 +130,17 @@ void ZAVWindowTemplate::restoreWindowSettings(WidgetStorage *widgetStorage)
     // may not fit this one: the window stays inside the screen's available area, frame
     // included, and once more when a window manager frames it later.
     const bool restored = restoreGeometry(geometry);
+    // Qt keeps room for a title bar above a window kept near the screen's top and opens it that
+    // much lower (20 px) than it was, also where no window manager draws a title bar, and so
+    // after every start. The window opens exactly where it was kept where that lies on the
+    // screen; a window manager's frame, and one above the screen, are kept inside below.
+    if (restored && windowState() == Qt::WindowNoState) {
+        const std::optional<QPoint> kept = keptPlace(geometry);
+        QScreen *screen = kept ? QGuiApplication::screenAt(*kept) : nullptr;
+        const QRect now = QWidget::geometry();
+        if (screen && screen->availableGeometry().contains(*kept) && now.y() != kept->y())
+            setGeometry(QRect(QPoint(now.x(), kept->y()), now.size()));
+    }
 
     QPointer<QWidget> focus = QApplication::focusWidget();
     restoreState(state, 0);

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 #include "testsupport.h"
 
 using WndModTest::FakeInstance;
@@ -148,6 +149,10 @@ private slots:
     void restoredSizeAndPlaceLieOnTheScreen();
     void restoredSizeAndPlaceOnAnXDisplay_data();
     void restoredSizeAndPlaceOnAnXDisplay();
+    void keptPlaceComesBackStartAfterStart_data();
+    void keptPlaceComesBackStartAfterStart();
+    void keptPlaceOnAnXDisplay_data();
+    void keptPlaceOnAnXDisplay();
     void restoredWindowStaysOnTheScreenAsItsContentsGrow();
     void restoredWindowShrinksToTheScreenWithItsContents();
     void stateKeptOnAWiderScreenOpensInside_data();
@@ -160,6 +165,8 @@ private slots:
     void userResizeKeepsTheWindowsSize();
     void userResizeOnAnXDisplay_data();
     void userResizeOnAnXDisplay();
+    void placeReportedBeforeTheWindowIsOnTheScreen_data();
+    void placeReportedBeforeTheWindowIsOnTheScreen();
 
 private:
     ZAVWindowTemplate *createWindow(WidgetStorage *first, GUIInstanceInterface *instance = nullptr, bool show = true);
@@ -1511,6 +1518,95 @@ void tst_ZAVWindowTemplate::restoredSizeAndPlaceOnAnXDisplay()
     QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
+// A window reopens exactly where it was kept, frame and window, start after start: none creeps
+// down by the room a title bar would take where no window manager draws one, nor by its frame
+// where one does.
+void tst_ZAVWindowTemplate::keptPlaceComesBackStartAfterStart_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("at the screen's top left corner") << QPoint(0, 0);
+    QTest::newRow("a little below the screen's top") << QPoint(1, 12);
+    QTest::newRow("inside the screen") << QPoint(150, 100);
+}
+
+void tst_ZAVWindowTemplate::keptPlaceComesBackStartAfterStart()
+{
+    QFETCH(QPoint, place);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keptPlaceOnAnXDisplay)");
+    mPlugin.config = new ZAVConfig(mDir.filePath(QStringLiteral("kept_%1_%2.xml").arg(place.x()).arg(place.y())));
+    QRect keptFrame;
+    QRect kept;
+    constexpr int kStarts = 4;
+    for (int start = 0; start < kStarts; ++start) {
+        // As the loader opens a window: made, the sub-window added, the settings restored, shown.
+        WidgetStorage *a = storage(QStringLiteral("A"));
+        auto *window = new ZAVWindowTemplate(nullptr, &mPlugin, a, nullptr, nullptr, Qt::WindowFlags());
+        mWindows.append(window);
+        activate(window, window->addSubWindow(a, nullptr));
+        if (start == 0)
+            window->resize(500, 360);
+        window->restoreWindowSettings(a);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+        QVERIFY2(QTest::qWaitFor([window] { syncWithTheXServer(); return framedAsExpected(window); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(describe(window)));
+        if (start == 0) {
+            // The user puts the window there; it is kept where the window system put it.
+            window->move(place);
+            QVERIFY2(QTest::qWaitFor([window, &place] { syncWithTheXServer(); return window->frameGeometry().topLeft() == place; },
+                                     ZavTest::hangBoundMs()),
+                     qPrintable(describe(window)));
+            keptFrame = window->frameGeometry();
+            kept = window->geometry();
+        } else {
+            auto there = [window, &keptFrame, &kept] {
+                syncWithTheXServer();
+                return window->frameGeometry() == keptFrame && window->geometry() == kept;
+            };
+            const QString said = QStringLiteral("start %1: kept the window %2x%3 at %4,%5, its frame at %6,%7; now %8 at %9,%10")
+                                     .arg(start).arg(kept.width()).arg(kept.height()).arg(kept.x()).arg(kept.y())
+                                     .arg(keptFrame.x()).arg(keptFrame.y());
+            QVERIFY2(QTest::qWaitFor(there, ZavTest::hangBoundMs()),
+                     qPrintable(said.arg(describe(window)).arg(window->x()).arg(window->geometry().y())));
+            // And it stays there.
+            syncWithTheXServer();
+            QVERIFY2(there(), qPrintable(said.arg(describe(window)).arg(window->x()).arg(window->geometry().y())));
+        }
+        window->saveWindowSettings(a);
+        mWindows.removeAll(window);
+        delete window;
+        mStorages.removeAll(a);
+        delete a;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void tst_ZAVWindowTemplate::keptPlaceOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("withManager");
+    for (const QSize &screen : {QSize(800, 600), QSize(1024, 768)}) {
+        for (bool withManager : {false, true})
+            QTest::addRow("%d x %d %s", screen.width(), screen.height(),
+                          withManager ? "with openbox" : "without window manager")
+                << screen << withManager;
+    }
+}
+
+void tst_ZAVWindowTemplate::keptPlaceOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keptPlaceComesBackStartAfterStart"), &skipped,
+                                                       screen, withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
 // A window that took its size from its contents grows with its status bar's labels while nobody
 // resized it; once the user resized it, in width, in height or both, it keeps the size the user
 // gave it, also when a longer text comes.
@@ -1605,4 +1701,65 @@ void tst_ZAVWindowTemplate::userResizeOnAnXDisplay()
 }
 
 QTEST_MAIN(tst_ZAVWindowTemplate)
+// A window the program placed, reported elsewhere by the window system: before it is on the
+// screen, a report of it at the screen's corner (a window manager framing it there, its place read
+// late) leaves it at its place, and the window grows there; a report of another place (a window
+// manager's own, onto the screen, say), or one once the window is on the screen, is taken.
+void tst_ZAVWindowTemplate::placeReportedBeforeTheWindowIsOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("reported");
+    QTest::addColumn<bool>("onTheScreen");
+    QTest::addColumn<bool>("keepsItsPlace");
+    QTest::newRow("at the corner") << QPoint(0, 0) << false << true;
+    QTest::newRow("elsewhere") << QPoint(150, 120) << false << false;
+    QTest::newRow("at the corner once on the screen") << QPoint(0, 0) << true << false;
+}
+
+void tst_ZAVWindowTemplate::placeReportedBeforeTheWindowIsOnTheScreen()
+{
+    QFETCH(QPoint, reported);
+    QFETCH(bool, onTheScreen);
+    QFETCH(bool, keepsItsPlace);
+    ZAVWindowTemplate *window = createWindow(storage(QStringLiteral("A")), nullptr, false);
+    window->resize(400, 300);
+    window->move(100, 80);
+    window->winId();
+    QPoint placed;
+    auto report = [&] {
+        placed = window->geometry().topLeft();
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle(), QRect(reported, window->size()));
+        window->resize(400, 320);
+    };
+    // The report comes as the window is shown, before it is mapped.
+    struct OnShow : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && act)
+                std::exchange(act, nullptr)();
+            return false;
+        }
+    } onShow;
+    if (!onTheScreen) {
+        onShow.act = report;
+        window->windowHandle()->installEventFilter(&onShow);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    if (onTheScreen)
+        report();
+    QCoreApplication::processEvents();
+    const QPoint at = window->geometry().topLeft();
+    if (keepsItsPlace) {
+        QCOMPARE(at, placed);
+    } else {
+        // Where it was reported, give or take the platform's frame (the window grew there).
+        const QMargins frame = window->windowHandle()->frameMargins();
+        QVERIFY2(at != placed && (at - reported).manhattanLength() <= frame.left() + frame.top(),
+                 qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+    }
+    QCOMPARE(window->size(), QSize(400, 320));
+}
+
 #include "tst_zavwindowtemplate.moc"

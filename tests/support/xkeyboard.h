@@ -117,6 +117,12 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
     // test program, which goes on with its next function.
     const int watchdogMs = hangBoundMs() + hangBoundMs() / 3;
     environment.insert(QStringLiteral("QTEST_FUNCTION_TIMEOUT"), QString::number(watchdogMs));
+    // A function ended by its watchdog leaves a crash report, and the program's crash handler
+    // notes it for the program's next start, which would tell the user in a message box: the
+    // next function run here would wait on that box until its own watchdog. The report stays
+    // beside the program; only the note is dropped, before and after each run.
+    const QString pendingReports = QCoreApplication::applicationFilePath() + QStringLiteral("_pending_dumps.txt");
+    QFile::remove(pendingReports);
     QProcess test;
     test.setProcessChannelMode(QProcess::MergedChannels);
     test.setProcessEnvironment(environment);
@@ -157,6 +163,7 @@ inline QString runOnAVirtualDisplay(const QString &function, bool *skipped, cons
         }
         result = run.said.join(QLatin1Char('\n'));
     }
+    QFile::remove(pendingReports);
     endDisplay();
     return result;
 }

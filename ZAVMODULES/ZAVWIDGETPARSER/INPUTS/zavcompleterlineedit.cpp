@@ -3,6 +3,7 @@
 #include "zavcompleter.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 ZAVCompleterLineEdit::ZAVCompleterLineEdit(QWidget *parent)
@@ -44,6 +45,18 @@ void ZAVCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Escape:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Keys the list acts on. One sent to the field itself (an on-screen key, the keyboard
+            // buffer's replay) goes to the list as a real key does: Escape closes it, Tab takes
+            // the current entry, the arrows move through it.
+            if (!mCompleter->handsKeyToTheField()) {
+                QCoreApplication::sendEvent(mCompleter->popup(), event);
+                event->accept();
+                return;
+            }
             event->ignore();
             return;
         case Qt::Key_Return:
@@ -56,7 +69,9 @@ void ZAVCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     ZAVLineEdit::keyPressEvent(event);
-    if (!mCompleter)
+    // Return or Enter with the list closed is the field's own; it opens no list (one left open
+    // after the field sent its text would take the user's next click).
+    if (!mCompleter || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && modifiers != Qt::NoModifier

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QXmlAttributes>
 
 namespace {
@@ -131,4 +132,19 @@ void ZAVFunctionKeyboardButton::slotPictureDataError(QUuid xRequestID, QUrl xUrl
     mPictureRequest = QUuid();
     ZAVLOG(ERROR, kFunctionKeyModule) << "FunctionKeyboardButton unable to load image. " << xUrl.toString()
                                       << " | Reqest Error: " << int(xNetworkError);
+}
+
+KeyCaption::Fit ZAVFunctionKeyboardButton::captionFit() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return KeyCaption::fit(this, option);
+}
+
+void ZAVFunctionKeyboardButton::paintEvent(QPaintEvent *event)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (!KeyCaption::paint(this, option))
+        QPushButton::paintEvent(event);
 }

@@ -7,6 +7,7 @@
 
 #include "zavwidgetparser_export.h"
 
+#include "keycaption.h"
 #include "zavobject.h"
 
 #include <QNetworkReply>
@@ -37,6 +38,8 @@ public:
     int modifier() const { return mModifier; }
     QString caption() const { return mCaption; }
     QString pictureReference() const { return mPictureReference; }
+    // The caption as the key draws it at its present size (see KeyCaption).
+    KeyCaption::Fit captionFit() const;
 
 signals:
     void signalStateChanged(bool xActive, int xModifiers);
@@ -50,6 +53,7 @@ public slots:
 
 protected:
     void nextCheckState() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     int mLockState = 0;

@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QRegExp>
+#include <QStyleOptionButton>
 #include <QXmlAttributes>
 
 namespace {
@@ -294,4 +295,19 @@ void ZAVKeyboardButton::slotSetLanguage(QString xLanguage)
 {
     mCurrentLanguage = xLanguage;
     refreshKey(true);
+}
+
+KeyCaption::Fit ZAVKeyboardButton::captionFit() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return KeyCaption::fit(this, option);
+}
+
+void ZAVKeyboardButton::paintEvent(QPaintEvent *event)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (!KeyCaption::paint(this, option))
+        QPushButton::paintEvent(event);
 }

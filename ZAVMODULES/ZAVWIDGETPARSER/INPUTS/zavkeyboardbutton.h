@@ -4,10 +4,11 @@
 // with the attribute "Key"), shows the one that fits the current language and the modifier keys
 // that are on, and types it into the widget that has the focus by posting key events to it. The
 // key itself never takes the focus. Pictures come from the local picture cache or are downloaded
-// through the shared web access.
+// through the shared web access. A caption that does not fit the key is drawn smaller (KeyCaption).
 
 #include "zavwidgetparser_export.h"
 
+#include "keycaption.h"
 #include "zavobject.h"
 
 #include <QHash>
@@ -50,6 +51,8 @@ public:
     QVariantMap definition(const QString &key) const;
     QStringList definitionKeys() const;
     QStringList pendingPictures() const;
+    // The caption as the key draws it at its present size (see KeyCaption).
+    KeyCaption::Fit captionFit() const;
 
     // The key codes a key-sequence text stands for (a digit, up to four numbers joined by
     // "#SEP#", or a key-sequence text).
@@ -61,6 +64,9 @@ public slots:
     void slotPictureDataError(QUuid xRequestID, QUrl xUrl, QNetworkReply::NetworkError xNetworkError);
     void slotSetFunctionKey(bool xActivate, int xModifier);
     void slotSetLanguage(QString xLanguage);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshKey(bool languageChanged);

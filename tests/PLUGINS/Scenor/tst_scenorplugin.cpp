@@ -27,12 +27,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <xcb/xcb.h>
 
@@ -69,6 +71,10 @@ private slots:
     void keyboardStateKeptOnAWiderScreenOnAnXDisplay();
     void keyboardShownAndHiddenFastOnAnXDisplay_data();
     void keyboardShownAndHiddenFastOnAnXDisplay();
+    void windowMovedForTheKeyboardGoesBack_data();
+    void windowMovedForTheKeyboardGoesBack();
+    void windowMovedForTheKeyboardOnAnXDisplay_data();
+    void windowMovedForTheKeyboardOnAnXDisplay();
     void keyboardsOfAWindowFitTheScreen();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay_data();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay();
@@ -76,6 +82,8 @@ private slots:
     void keyboardsOfAWindowFitTheScreenWhereverItLies();
     void keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay_data();
     void keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay();
+    void windowReadLateOpensOnTheScreenOnAnXDisplay_data();
+    void windowReadLateOpensOnTheScreenOnAnXDisplay();
 
 private:
     // The loader's arguments for a session of the plug-in file against the host simulator, with
@@ -234,6 +242,43 @@ auto endOnLeaving(QPointer<ZAVInstanceInterface> &session)
                               ZavTest::hangBoundMs());
     });
 }
+
+// Has the window system report a new session window at the screen's corner as it comes onto the
+// screen, and lets the window grow to its contents right after, as happens now and then on a
+// loaded machine under a window manager: the window manager takes the window into a frame of its
+// own that it makes at the screen's corner and places only a moment later, and Qt asks the X
+// server where the window lies as it reads a report of the window's place, not as the report was
+// sent. Read in that moment, the report says the window lies at the screen's corner; the
+// window's next resize then asks the window manager for that place. Here the report comes as
+// the window is shown, and the window grows at once.
+class CornerReports : public QObject
+{
+public:
+    CornerReports() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CornerReports() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // The windows reported at the corner.
+    int reported() const { return mReported.size(); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A window is shown before it is mapped: the window manager frames it after this.
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || event->type() != QEvent::Show || event->spontaneous() || window->isExposed()
+            || mReported.contains(window))
+            return false;
+        QPointer<QWidget> widget = QWidget::find(window->winId());
+        if (!widget || !widget->isWindow() || !widget->inherits("ZAVWindowTemplate"))
+            return false;
+        mReported.insert(window);
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            window, QRect(QPoint(0, 0), window->geometry().size()));
+        widget->resize(widget->width(), widget->height() + 8);
+        return false;
+    }
+
+private:
+    QSet<QObject *> mReported;
+};
 
 } // namespace
 
@@ -1026,6 +1071,141 @@ void tst_ScenorPlugin::keyboardShownAndHiddenFastOnAnXDisplay()
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardShownAndHiddenFastGivesAllRoomBack", QSize(800, 600), windowManager);
 }
 
+// A window that moved up for the docked alphanumeric keyboard's room (its foot near the screen's
+// foot) goes back where it was when the keyboard hides and gives the room back; one the user
+// moved while the keyboard was shown stays where the user put it.
+void tst_ScenorPlugin::windowMovedForTheKeyboardGoesBack_data()
+{
+    QTest::addColumn<bool>("userMoves");
+    QTest::newRow("nobody moves the window") << false;
+    QTest::newRow("the user moves the window while the keyboard is shown") << true;
+}
+
+void tst_ScenorPlugin::windowMovedForTheKeyboardGoesBack()
+{
+    QFETCH(bool, userMoves);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (windowMovedForTheKeyboardOnAnXDisplay)");
+    QByteArrayList arguments = sessionArguments();
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    auto end = endOnLeaving(session);
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+    mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+    QPointer<QWidget> main;
+    ZAV_TRY_VERIFY((main = sessionWindow()));
+    QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
+    QPointer<QDockWidget> alpha = main->findChild<QDockWidget *>(QStringLiteral("DockAlphaKeyboard"));
+    QVERIFY(alpha && alpha->widget());
+    auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
+    const QRect available = main->screen()->availableGeometry();
+    auto settle = [] {
+        if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+            return false;
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        if (!connection)
+            return false;
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+        return true;
+    };
+    if (ZavTest::windowManagerRuns())
+        ZAV_TRY_VERIFY(outer() != main->geometry());
+    const QSize frame = outer().size() - main->size();
+    // As wide as the screen and as low as its contents let it, its frame's foot 40 px above the
+    // screen's foot: the keyboard docked takes more room than there is below the window.
+    main->layout()->activate();
+    const QSize userSize(available.width() - frame.width(), main->minimumHeight());
+    const QPoint userPlace(available.left(), available.bottom() + 1 - 40 - userSize.height() - frame.height());
+    QVERIFY2(userPlace.y() > available.top(), qPrintable(QString::number(userPlace.y())));
+    main->resize(userSize);
+    main->move(userPlace);
+    ZAV_TRY_COMPARE(main->size(), userSize);
+    ZAV_TRY_COMPARE(outer().topLeft(), userPlace);
+    QVERIFY(settle());
+    const QRect before = outer();
+    auto say = [&](const char *when) {
+        return QStringLiteral("%1: the window %2x%3, its frame %4x%5 at %6,%7; before the keyboard %8x%9, its frame "
+                              "%10x%11 at %12,%13; the alpha keyboard %14")
+            .arg(QLatin1String(when)).arg(main->width()).arg(main->height()).arg(outer().width())
+            .arg(outer().height()).arg(outer().x()).arg(outer().y()).arg(userSize.width()).arg(userSize.height())
+            .arg(before.width()).arg(before.height()).arg(before.x()).arg(before.y())
+            .arg(alpha->isVisible() ? (alpha->isFloating() ? "floating" : "docked") : "hidden");
+    };
+
+    // Shown: the window grows by the keyboard's room, moving up for it, inside the screen.
+    alpha->toggleViewAction()->trigger();
+    QVERIFY(settle());
+    QVERIFY2(alpha->isVisible() && !alpha->isFloating(), qPrintable(say("shown")));
+    QVERIFY2(main->height() > userSize.height() && outer().top() < before.top() && available.contains(outer()),
+             qPrintable(say("shown")));
+    QRect expected = before;
+    if (userMoves) {
+        // The user drags the window 30 px right and 6 px down (the X server moves it).
+        const QRect shown = outer();
+        auto *connection = static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        QVERIFY(connection);
+        const QPoint to = main->geometry().topLeft() + QPoint(30, 6);
+        const quint32 values[] = {quint32(to.x()), quint32(to.y())};
+        xcb_configure_window(connection, xcb_window_t(main->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(connection);
+        QVERIFY2(QTest::qWaitFor([&] { settle(); return outer().topLeft() == shown.topLeft() + QPoint(30, 6); },
+                                 ZavTest::hangBoundMs()),
+                 qPrintable(say("moved by the user")));
+        // It keeps the place the user gave it, with its height before the keyboard.
+        expected = QRect(outer().topLeft(), before.size());
+    }
+
+    // Hidden: the room given back, and the window where it was before the keyboard (or where the
+    // user put it).
+    alpha->toggleViewAction()->trigger();
+    QVERIFY(settle());
+    QVERIFY2(!alpha->isVisible(), qPrintable(say("hidden")));
+    QVERIFY2(QTest::qWaitFor([&] { settle(); return main->size() == userSize && outer() == expected; },
+                             ZavTest::hangBoundMs()),
+             qPrintable(say("hidden")));
+    QVERIFY(settle());
+    QVERIFY2(main->size() == userSize && outer() == expected, qPrintable(say("hidden, then")));
+
+    // Shown and hidden once more: the same again.
+    alpha->toggleViewAction()->trigger();
+    QVERIFY(settle());
+    QVERIFY2(alpha->isVisible() && !alpha->isFloating() && available.contains(outer()), qPrintable(say("shown again")));
+    alpha->toggleViewAction()->trigger();
+    QVERIFY2(QTest::qWaitFor([&] { settle(); return main->size() == userSize && outer() == expected; },
+                             ZavTest::hangBoundMs()),
+             qPrintable(say("hidden again")));
+}
+
+void tst_ScenorPlugin::windowMovedForTheKeyboardOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("windowManager");
+    for (const QSize &screen : {QSize(800, 600), QSize(1024, 768)}) {
+        for (bool windowManager : {false, true})
+            QTest::addRow("%d x %d %s", screen.width(), screen.height(),
+                          windowManager ? "with openbox" : "without a window manager")
+                << screen << windowManager;
+    }
+}
+
+void tst_ScenorPlugin::windowMovedForTheKeyboardOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, windowManager);
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("windowMovedForTheKeyboardGoesBack", screen, windowManager);
+}
+
 // A session ended with the alphanumeric keyboard docked on a screen of 1280 x 800, started on a
 // hand terminal's 800 x 600: the kept size is not taken (the screen's width differs by more than
 // a quarter), and the window opens inside the screen's available area, frame included, no
@@ -1140,6 +1320,11 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreen()
         dock->toggleViewAction()->trigger();
         ZAV_TRY_VERIFY(dock->isVisible());
     }
+    // Its first place read while the window manager frames it (see
+    // windowReadLateOpensOnTheScreenOnAnXDisplay).
+    std::optional<CornerReports> late;
+    if (qEnvironmentVariableIsSet("ZAV_TEST_PLACE_READ_LATE"))
+        late.emplace();
     // The host's answer: a small window of its own.
     mHost.sendToSessions(screen(QStringLiteral("CONFIRM"), QStringLiteral(" window=\"1\"")));
     QPointer<QWidget> window;
@@ -1178,6 +1363,11 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreen()
         QVERIFY(ZavTest::waitForTheWindowManager());
     // And they stay so once everything has settled.
     QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("Settled: ") + say()));
+    // Framed by a window manager, the window shows its title bar on the screen.
+    if (ZavTest::windowManagerRuns())
+        QVERIFY2(window->geometry().top() > outer(window).top(), qPrintable(QStringLiteral("No title bar: ") + say()));
+    if (late)
+        QVERIFY(late->reported() > 0);
     end.dismiss();
     session->shutdown();
     ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
@@ -1197,10 +1387,6 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
 {
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
-    // Under a window manager the window itself may still come up at the screen's corner with its
-    // title bar above the screen (about one start in ten beside load): the row waits for that.
-    if (windowManager && !qEnvironmentVariableIsSet("ZAV_TEST_WINDOW_KEYBOARDS_UNDER_A_WM"))
-        QSKIP("a window-type display's window may still come up at the screen's corner under a window manager");
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, windowManager);
 }
 
@@ -1432,6 +1618,25 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay(
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreenWhereverItLies", screen, windowManager);
+}
+
+// The window-type display's window under a window manager, its first place read late (as on a
+// loaded machine) while the window manager frames it at the screen's corner, and the window
+// growing to its contents right after: it opens whole on the screen with its title bar in sight
+// (not at the corner with its title bar above the screen), and its keyboards fit beside it.
+void tst_ScenorPlugin::windowReadLateOpensOnTheScreenOnAnXDisplay_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("800 x 600") << QSize(800, 600);
+    QTest::newRow("1024 x 768") << QSize(1024, 768);
+}
+
+void tst_ScenorPlugin::windowReadLateOpensOnTheScreenOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    qputenv("ZAV_TEST_PLACE_READ_LATE", "1");
+    auto unset = qScopeGuard([] { qunsetenv("ZAV_TEST_PLACE_READ_LATE"); });
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, true);
 }
 
 QTEST_MAIN(tst_ScenorPlugin)

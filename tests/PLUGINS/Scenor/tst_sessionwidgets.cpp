@@ -19,6 +19,8 @@
 #include "zavconfig.h"
 #include "passwordhash.h"
 #include "zavaction.h"
+#include "zavfunctionkeyboardbutton.h"
+#include "zavkeyboardbutton.h"
 
 #include "zavxmlreader.h"
 
@@ -29,10 +31,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -74,6 +79,68 @@ void answerPasswordPrompt(const QString &text)
         });
     });
 }
+
+// A paint device that keeps the texts drawn on it and the fonts they were drawn in: what a key
+// really draws, whatever the desktop's fonts.
+class TextRecordingEngine : public QPaintEngine
+{
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override
+    {
+        texts << item.text();
+        fonts << item.font();
+    }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+    QList<QFont> fonts;
+};
+
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QWidget *widget) : mWidget(widget) {}
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable TextRecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return mWidget->width();
+        case PdmHeight:
+            return mWidget->height();
+        case PdmWidthMM:
+            return mWidget->widthMM();
+        case PdmHeightMM:
+            return mWidget->heightMM();
+        case PdmDpiX:
+            return mWidget->logicalDpiX();
+        case PdmDpiY:
+            return mWidget->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return mWidget->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return mWidget->physicalDpiY();
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        default:
+            return 1;
+        }
+    }
+
+private:
+    const QWidget *mWidget;
+};
 
 class ReferenceWindow : public QWidget
 {
@@ -134,6 +201,8 @@ private slots:
     void keyboardLayoutsAreKeptPerInstance();
     void builtInKeyboards_data();
     void builtInKeyboards();
+    void keyCaptionsFitTheirKeys_data();
+    void keyCaptionsFitTheirKeys();
     void menuDockPages();
     void menuDockOrientation();
     void menuDockShowsMenuViewWithoutTree();
@@ -883,6 +952,169 @@ void TstSessionWidgets::builtInKeyboards()
         }
     }
     QCOMPARE(found, value);
+}
+
+// Every layer of the built-in keyboards, in every language they know, at the keyboard's least and
+// normal size: each key draws its caption within its contents, whole wherever the least font can
+// hold it (smaller, or broken onto lines), in a font no smaller than the least one and in the key's
+// own font where that fits; the keyboard asks for no more room than its first captions need. The
+// texts and fonts a key draws are recorded, so the fonts of any desktop do.
+void TstSessionWidgets::keyCaptionsFitTheirKeys_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<bool>("leastSize");
+    const QList<QPair<int, QString>> layers{{0, "the first layer"}, {1, "Shift"}, {4, "Strg"}, {6, "Strg and Alt"},
+                                            {8, "Fxx"}, {9, "Fxx and Shift"}, {16, "^"}, {17, "^ and Shift"},
+                                            {32, "\u00b4"}, {33, "\u00b4 and Shift"}, {34, "\u00b4 and Alt"},
+                                            {35, "\u00b4, Alt and Shift"}};
+    for (const bool least : {true, false}) {
+        const char *size = least ? "at its least size" : "at its normal size";
+        QTest::addRow("numeric keyboard %s", size) << 0 << 0 << least;
+        for (const auto &layer : layers)
+            QTest::addRow("alpha keyboard, %s, %s", qPrintable(layer.second), size) << 1 << layer.first << least;
+    }
+}
+
+void TstSessionWidgets::keyCaptionsFitTheirKeys()
+{
+    QFETCH(int, kind);
+    QFETCH(int, layer);
+    QFETCH(bool, leastSize);
+    GuiObjectCreator creator;
+    ObjectParser::addObjectCreateInterface(&creator, QString());
+    ObjectSettings settings;
+    QString error;
+    std::unique_ptr<QWidget> keyboard(DockKeyboard::buildKeyboard(DockKeyboard::keyboardDescription(kind), &settings,
+                                                                  QStringLiteral("S0"), &error));
+    ObjectParser::addObjectCreateInterface(nullptr, QString());
+    QVERIFY2(keyboard, qPrintable(error));
+    const QList<QPushButton *> keys = keyboard->findChildren<QPushButton *>();
+    QVERIFY(keys.size() >= 14);
+
+    // The least width each key has: what its first caption needs in its own font, whatever the
+    // other layers show.
+    const QSize least = keyboard->minimumSizeHint();
+    for (QPushButton *key : keys) {
+        QStyle *style = key->style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, key)
+                                 + style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, key));
+        const int caption = key->text().isEmpty() ? 0 : key->fontMetrics().horizontalAdvance(key->text());
+        if (key->icon().isNull())
+            QVERIFY2(key->minimumWidth() == caption + margins,
+                     qPrintable(QStringLiteral("%1 \"%2\": least width %3, its caption needs %4")
+                                    .arg(key->objectName(), key->text()).arg(key->minimumWidth())
+                                    .arg(caption + margins)));
+    }
+
+    // The layer's modifier keys latched.
+    for (auto *modifierKey : keyboard->findChildren<ZAVFunctionKeyboardButton *>()) {
+        const int modifier = modifierKey->modifier();
+        if (modifier && (modifier & (modifier - 1)) == 0 && (layer & modifier))
+            modifierKey->click();
+    }
+    QStringList languages;
+    for (auto *key : keyboard->findChildren<ZAVKeyboardButton *>()) {
+        QCOMPARE(key->activeModifiers(), layer);
+        for (const QString &definition : key->definitionKeys()) {
+            const QString language = definition.left(3);
+            if (!languages.contains(language))
+                languages << language;
+        }
+    }
+    QVERIFY(languages.contains(QStringLiteral("ENU")));
+    QCOMPARE(keyboard->minimumSizeHint(), least);
+
+    keyboard->resize(leastSize ? least : keyboard->sizeHint());
+    keyboard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(keyboard.get(), ZavTest::hangBoundMs()));
+    keyboard->layout()->activate();
+    QCOMPARE(keyboard->size(), leastSize ? least : keyboard->sizeHint());
+
+    auto sizeOf = [](const QFont &font) {
+        return font.pixelSize() > 0 ? qreal(font.pixelSize()) : font.pointSizeF();
+    };
+    // Captions the key cannot hold whole even in the least font, cut short.
+    QStringList cut;
+    for (const QString &language : languages) {
+        for (auto *key : keyboard->findChildren<ZAVKeyboardButton *>())
+            key->slotSetLanguage(language);
+        QCOMPARE(keyboard->minimumSizeHint(), least);
+        for (QPushButton *key : keys) {
+            if (key->text().isEmpty() || !key->icon().isNull())
+                continue;
+            KeyCaption::Fit fit;
+            if (auto *letter = qobject_cast<ZAVKeyboardButton *>(key))
+                fit = letter->captionFit();
+            else if (auto *modifierKey = qobject_cast<ZAVFunctionKeyboardButton *>(key))
+                fit = modifierKey->captionFit();
+            else
+                QFAIL(qPrintable(key->objectName()));
+            // The rectangle the key's style draws a caption in.
+            QStyleOptionButton option;
+            option.initFrom(key);
+            option.text = key->text();
+            const QRect contents = key->style()->subElementRect(QStyle::SE_PushButtonContents, &option, key);
+            const QFont own = key->font();
+            const qreal ownSize = sizeOf(own);
+            const qreal pointInUnits = own.pixelSize() > 0 ? key->logicalDpiY() / 72.0 : 1.0;
+            const qreal leastFont =
+                qMin(ownSize, qMax(ownSize * KeyCaption::leastShare, KeyCaption::leastPointSize * pointInUnits));
+            // Drawn within the contents, on one line or on more (broken at its spaces or between a
+            // word's parts, "Pg" "Up").
+            const QSize needs = QFontMetrics(fit.font).boundingRect(contents, fit.flags, fit.text).size();
+            const int oneLine = Qt::AlignCenter;
+            const QSize needsInItsOwnFont = QFontMetrics(own).boundingRect(contents, oneLine, key->text()).size();
+            const bool fitsInItsOwnFont =
+                needsInItsOwnFont.width() <= contents.width() && needsInItsOwnFont.height() <= contents.height();
+            // Whole wherever the least font can hold it: its parts each on a line.
+            QFont leastOne = own;
+            if (own.pixelSize() > 0)
+                leastOne.setPixelSize(qCeil(leastFont - 1e-6));
+            else
+                leastOne.setPointSizeF(leastFont);
+            const QFontMetrics leastMetrics(leastOne);
+            QString breakable = key->text();
+            for (int i = breakable.size() - 1; i > 0; --i) {
+                if (breakable.at(i).isUpper() && breakable.at(i - 1).isLower())
+                    breakable.insert(i, QLatin1Char(' '));
+            }
+            const QStringList parts = breakable.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool canBeWhole = parts.size() * leastMetrics.lineSpacing() <= contents.height()
+                              || leastMetrics.boundingRect(contents, oneLine, key->text()).width() <= contents.width();
+            for (const QString &part : parts)
+                canBeWhole = canBeWhole && leastMetrics.boundingRect(contents, oneLine, part).width() <= contents.width();
+            const QString drawn = QString(fit.text).replace(QLatin1Char('\n'), QLatin1Char('/'));
+            const QString say =
+                QStringLiteral("%1 in %2: \"%3\" drawn as \"%4\", %5x%6 in %7 px where the key's contents are %8x%9 "
+                               "(%10x%11 in its own %12 px; the key %13x%14)")
+                    .arg(key->objectName(), language, key->text(), drawn).arg(needs.width()).arg(needs.height())
+                    .arg(sizeOf(fit.font)).arg(contents.width()).arg(contents.height())
+                    .arg(needsInItsOwnFont.width()).arg(needsInItsOwnFont.height()).arg(ownSize)
+                    .arg(key->width()).arg(key->height());
+            QVERIFY2(fit.rect == contents, qPrintable(say));
+            const QRegularExpression breaks(QStringLiteral("[ \n]"));
+            const bool whole = QString(fit.text).remove(breaks) == QString(key->text()).remove(breaks);
+            QVERIFY2(whole || !canBeWhole, qPrintable(say));
+            if (!whole)
+                cut << say;
+            QVERIFY2(needs.width() <= contents.width() && needs.height() <= contents.height(), qPrintable(say));
+            QVERIFY2(sizeOf(fit.font) >= leastFont - 1e-6, qPrintable(say));
+            QVERIFY2(fit.font.family() == own.family() && fit.font.weight() == own.weight(), qPrintable(say));
+            if (fitsInItsOwnFont)
+                QVERIFY2(fit.font == own, qPrintable(say));
+            // And the key draws it so.
+            TextRecorder recorder(key);
+            key->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+            QVERIFY2(recorder.engine.texts.join(QString()).remove(breaks) == QString(fit.text).remove(breaks),
+                     qPrintable(recorder.engine.texts.join(QLatin1Char('/')) + QStringLiteral(" drawn; ") + say));
+            for (const QFont &font : recorder.engine.fonts)
+                QVERIFY2(sizeOf(font) == sizeOf(fit.font),
+                         qPrintable(QStringLiteral("drawn in %1 px; ").arg(sizeOf(font)) + say));
+        }
+    }
+    if (!cut.isEmpty())
+        qInfo("%s", qPrintable(QStringLiteral("%1 captions cut short, e.g. ").arg(cut.size()) + cut.first()));
 }
 
 void TstSessionWidgets::menuDockPages()
