@@ -418,6 +418,10 @@ void DockKeyboard::placeKeptKeyboards(QMainWindow *window)
 bool DockKeyboard::event(QEvent *event)
 {
     const bool result = QDockWidget::event(event);
+    // A keyboard that follows its window and took another size once placed (the user drew it
+    // larger, its keys' captions grew) is placed anew by the window: it stays whole on the screen.
+    if (event->type() == QEvent::Resize && mReferenceWindow && isVisible() && isFloating() && followsWindow())
+        placeByTheWindowLater();
     // Typing on the keyboard must not take the input focus away from the session window: the
     // window it follows, or the one it floats over (also where it came back floating with the
     // window's kept layout).
@@ -545,11 +549,14 @@ void DockKeyboard::slotMoveByReferenceRect(QRect reference)
                     // Where the room between the bars and the alpha keyboard is too small, the
                     // alpha keyboard floating there gives way to the left, narrower, as far as its
                     // keys let it: both lie side by side at the screen's foot. Else the numeric one
-                    // covers the top of the alpha keyboard rather than the bars.
+                    // covers the top of the alpha keyboard rather than the bars. (An alpha keyboard
+                    // that follows its window is placed by the window again when its size changes:
+                    // it keeps its size here.)
                     const int besideWidth = place.x() - 2 - available.left();
                     const int alphaFrame = other.width() - alpha->width();
                     if (other.intersects(QRect(place, frame)) && above < contentsTop(reference)
-                        && alpha->isFloating() && besideWidth - alphaFrame >= alpha->minimumSizeHint().width()) {
+                        && alpha->isFloating() && !alpha->followsWindow()
+                        && besideWidth - alphaFrame >= alpha->minimumSizeHint().width()) {
                         const int width = std::min(other.width(), besideWidth);
                         alpha->resize(width - alphaFrame, alpha->height());
                         alpha->move(place.x() - 2 - width, other.top());
@@ -581,12 +588,25 @@ bool DockKeyboard::placeByTheWindow(const QRect &reference, const QRect &availab
     // A window of the session (a small one, a message of the host) with keyboards of its own: both
     // lie whole on the screen, clear of the window (its title bar and its buttons in sight) and
     // of each other. The alpha keyboard below the window or above it, the numeric one beside the
-    // window or beside the alpha keyboard. Where the screen has no such room, the keyboard is
-    // placed as the session window's keyboards are.
-    const QSize frame = outerGeometry(this).size();
-    auto inside = [&available, &frame](QPoint place) {
-        place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - frame.width())));
-        place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - frame.height())));
+    // window or beside the alpha keyboard. Where the screen has no such room at the keyboard's
+    // size, the keyboard takes the room there is clear of both, made smaller down to its least
+    // size where it must; where there is none, it lies clear of the other keyboard and of the
+    // window's title bar, menu and tool bars, over as little of the window's contents as it can.
+    // Where the screen has no such room either, the keyboard is placed as the session window's
+    // keyboards are.
+    // The frame the window manager puts around the keyboard (the frame's own geometry follows a
+    // new size only once the window system took it in).
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize decoration(margins.left() + margins.right(), margins.top() + margins.bottom());
+    // A keyboard made smaller to fit comes back to its size where the window has room for it.
+    // (Not yet shown, it has no size of its own: it is placed anew when it is shown.)
+    const bool sized = isVisible();
+    const QSize frame = (sized && mSizeBeforeMadeSmaller.isValid() ? mSizeBeforeMadeSmaller : size()) + decoration;
+    const QSize least =
+        sized ? (minimumSizeHint().expandedTo(minimumSize()) + decoration).boundedTo(frame) : frame;
+    auto inside = [&available](QPoint place, const QSize &size) {
+        place.setX(std::max(available.left(), std::min(place.x(), available.right() + 1 - size.width())));
+        place.setY(std::max(available.top(), std::min(place.y(), available.bottom() + 1 - size.height())));
         return place;
     };
     QList<QPoint> places;
@@ -607,15 +627,106 @@ bool DockKeyboard::placeByTheWindow(const QRect &reference, const QRect &availab
         places << QPoint(reference.right() - (frame.width() - 1), reference.bottom() + 2)
                << QPoint(reference.right() - (frame.width() - 1), reference.top() - 2 - frame.height());
     }
-    for (const QPoint &wanted : qAsConst(places)) {
-        const QRect rect(inside(wanted), frame);
-        if (rect.intersects(reference) || (other.isValid() && rect.intersects(other)))
-            continue;
+    const QRect bars(reference.topLeft(), QPoint(reference.right(), std::max(reference.top(), contentsTop(reference)) - 1));
+    auto place = [&](const QRect &rect) {
         mLastReference = reference;
+        if (sized) {
+            mSizeBeforeMadeSmaller = rect.size() == frame ? QSize() : frame - decoration;
+            if (rect.size() != size() + decoration)
+                resize(rect.size() - decoration);
+        }
         move(rect.topLeft());
         if (mKind == 1)
             makeWayForTheAlphaKeyboard();
         return true;
+    };
+    for (const QPoint &wanted : qAsConst(places)) {
+        const QRect rect(inside(wanted, frame), frame);
+        if (!rect.intersects(reference) && !(other.isValid() && rect.intersects(other)))
+            return place(rect);
+    }
+    // The room there is: every place beside an edge of the screen, the window or the other
+    // keyboard, at the keyboard's size or smaller, as wide and as high as a gap between them.
+    QList<int> lefts{available.left(), reference.left(), reference.right() + 2};
+    QList<int> rights{available.right(), reference.left() - 2, reference.right()};
+    QList<int> tops{available.top(), reference.top(), reference.bottom() + 2};
+    QList<int> bottoms{available.bottom(), reference.top() - 2, reference.bottom()};
+    if (other.isValid()) {
+        lefts << other.left() << other.right() + 2;
+        rights << other.left() - 2 << other.right();
+        tops << other.top() << other.bottom() + 2;
+        bottoms << other.top() - 2 << other.bottom();
+    }
+    auto extents = [](const QList<int> &starts, const QList<int> &ends, int largest, int smallest) {
+        QList<int> sizes{largest};
+        for (int start : starts) {
+            for (int end : ends) {
+                const int extent = end - start + 1;
+                if (extent >= smallest && extent < largest && !sizes.contains(extent))
+                    sizes << extent;
+            }
+        }
+        std::sort(sizes.begin(), sizes.end(), std::greater<int>());
+        return sizes;
+    };
+    QList<QSize> sizes;
+    for (int width : extents(lefts, rights, frame.width(), least.width())) {
+        for (int height : extents(tops, bottoms, frame.height(), least.height()))
+            sizes << QSize(width, height);
+    }
+    // Larger first; of the same size, the one nearest the keyboard's own place.
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](const QSize &a, const QSize &b) { return a.width() * a.height() > b.width() * b.height(); });
+    const QPoint preferred = places.first();
+    auto candidates = [&](const QSize &size) {
+        // Its left edge at a left edge of the room, or its right edge at a right one; so for the
+        // top and the bottom.
+        QList<int> xs;
+        QList<int> ys;
+        auto add = [&](QList<int> &list, QPoint corner, bool horizontal) {
+            corner = inside(corner, size);
+            const int at = horizontal ? corner.x() : corner.y();
+            if (!list.contains(at))
+                list << at;
+        };
+        for (int left : lefts)
+            add(xs, QPoint(left, 0), true);
+        for (int right : rights)
+            add(xs, QPoint(right + 1 - size.width(), 0), true);
+        for (int top : tops)
+            add(ys, QPoint(0, top), false);
+        for (int bottom : bottoms)
+            add(ys, QPoint(0, bottom + 1 - size.height()), false);
+        QList<QRect> rects;
+        for (int x : qAsConst(xs)) {
+            for (int y : qAsConst(ys))
+                rects << QRect(QPoint(x, y), size);
+        }
+        const QPoint wanted = inside(preferred, size);
+        std::stable_sort(rects.begin(), rects.end(), [&wanted](const QRect &a, const QRect &b) {
+            return (a.topLeft() - wanted).manhattanLength() < (b.topLeft() - wanted).manhattanLength();
+        });
+        return rects;
+    };
+    auto overlap = [](const QRect &a, const QRect &b) {
+        const QRect common = a.intersected(b);
+        return common.isEmpty() ? 0 : common.width() * common.height();
+    };
+    // Clear of the window and the other keyboard first; else clear of the other keyboard and the
+    // window's bars, over as little of the window as there is.
+    for (bool clearOfTheWindow : {true, false}) {
+        for (const QSize &size : qAsConst(sizes)) {
+            std::optional<QRect> best;
+            for (const QRect &rect : candidates(size)) {
+                if ((other.isValid() && rect.intersects(other)) || rect.intersects(bars)
+                    || (clearOfTheWindow && rect.intersects(reference)))
+                    continue;
+                if (!best || overlap(rect, reference) < overlap(*best, reference))
+                    best = rect;
+            }
+            if (best)
+                return place(*best);
+        }
     }
     return false;
 }

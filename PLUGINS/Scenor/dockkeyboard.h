@@ -86,7 +86,9 @@ private:
     // floating).
     DockKeyboard *shownSibling(int kind) const;
     // A keyboard that follows its window placed beside it, clear of it and of the other keyboard,
-    // where the screen has room for that; false where it has none.
+    // where the screen has room for that (the keyboard made smaller down to its least size where it
+    // must); else clear of the other keyboard and the window's bars; false where it has no room
+    // for either.
     bool placeByTheWindow(const QRect &reference, const QRect &available);
     // The keyboard that follows its window placed by the window's frame as the window system
     // reports it, once the events at hand are handled.
@@ -106,4 +108,6 @@ private:
     QRect mLastReference;
     // A placement by the followed window's frame is due (see eventFilter()).
     bool mPlacingByTheWindow = false;
+    // The keyboard's own size where placing it by its window made it smaller to fit the screen.
+    QSize mSizeBeforeMadeSmaller;
 };

@@ -78,6 +78,10 @@ private slots:
     void keyboardsOfAWindowFitTheScreen();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay_data();
     void keyboardsOfAWindowFitTheScreenOnAnXDisplay();
+    void keyboardsOfAWindowFitTheScreenWhereverItLies_data();
+    void keyboardsOfAWindowFitTheScreenWhereverItLies();
+    void keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay_data();
+    void keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay();
     void windowReadLateOpensOnTheScreenOnAnXDisplay_data();
     void windowReadLateOpensOnTheScreenOnAnXDisplay();
 
@@ -1384,6 +1388,236 @@ void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenOnAnXDisplay()
     QFETCH(bool, windowManager);
     QFETCH(QSize, screen);
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreen", screen, windowManager);
+}
+
+// Wherever the window-type display lies (where the user or the window manager put it: a corner, an
+// edge, the middle, where the trial had it), its keyboards shown with it lie whole on the screen,
+// under no other keyboard and clear of the window's title bar and tool bars; where the screen has
+// room beside, above or below the window for both, clear of the window as well.
+void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies_data()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay)");
+    // The window's place: a share of the room the screen leaves around it, or a place of its own;
+    // its size as it comes, or made so tall that the screen has no room for the alpha keyboard
+    // above or below it, or so wide that it has none for the numeric keyboard beside it.
+    QTest::addColumn<QPointF>("share");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<bool>("tall");
+    QTest::addColumn<bool>("wide");
+    // The alpha keyboard drawn taller by so much, twice, once it is placed.
+    QTest::addColumn<int>("grown");
+    QTest::newRow("at 320,204 as in the trial") << QPointF(-1, -1) << QPoint(320, 204) << false << false << 0;
+    const struct {
+        const char *name;
+        QPointF share;
+    } places[] = {{"top left corner", {0, 0}},    {"top edge", {0.5, 0}},     {"top right corner", {1, 0}},
+                  {"left edge", {0, 0.5}},        {"centre", {0.5, 0.5}},     {"right edge", {1, 0.5}},
+                  {"bottom left corner", {0, 1}}, {"bottom edge", {0.5, 1}}, {"bottom right corner", {1, 1}}};
+    for (const auto &at : places)
+        QTest::addRow("%s", at.name) << at.share << QPoint() << false << false << 0;
+    const struct {
+        const char *name;
+        QPointF share;
+        bool tall;
+        bool wide;
+    } sized[] = {{"left edge, a tall window", {0, 0.5}, true, false},
+                 {"centre, a tall window", {0.5, 0.5}, true, false},
+                 {"right edge, a tall window", {1, 0.5}, true, false},
+                 {"top edge, a wide window", {0.5, 0}, false, true},
+                 {"centre, a wide window", {0.5, 0.5}, false, true},
+                 {"bottom edge, a wide window", {0.5, 1}, false, true},
+                 {"top left corner, a tall and wide window", {0, 0}, true, true},
+                 {"centre, a tall and wide window", {0.5, 0.5}, true, true},
+                 {"bottom right corner, a tall and wide window", {1, 1}, true, true}};
+    for (const auto &at : sized)
+        QTest::addRow("%s", at.name) << at.share << QPoint() << at.tall << at.wide << 0;
+    QTest::newRow("left edge, the alpha keyboard drawn taller") << QPointF(0, 0.5) << QPoint() << false << false << 30;
+    QTest::newRow("centre, the alpha keyboard drawn taller") << QPointF(0.5, 0.5) << QPoint() << false << false << 30;
+}
+
+void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLies()
+{
+    QFETCH(QPointF, share);
+    QFETCH(QPoint, place);
+    QFETCH(bool, tall);
+    QFETCH(bool, wide);
+    QFETCH(int, grown);
+    // A new user each time: no window nor keyboard kept from a row before.
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    QByteArrayList arguments;
+    for (const QByteArray &argument : sessionArguments()) {
+        const int at = argument.indexOf('=');
+        const QByteArray name = argument.left(at + 1);
+        if (name == "-InstanceConfigPath=" || name == "-ProfilePath=")
+            arguments << name + QFile::encodeName(user.path());
+        else if (name == "-InstanceLogPath=")
+            arguments << name + QFile::encodeName(user.path()) + "/log";
+        else
+            arguments << argument;
+    }
+    QVector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.append(argument.data());
+    ZAVPluginLoader loader(argv.size(), argv.data());
+    QVERIFY(loader.getPlugin());
+    QVERIFY(loader.start());
+    QPointer<ZAVInstanceInterface> session = loader.getInstances().first();
+    auto end = endOnLeaving(session);
+    ZAV_TRY_COMPARE(session->getState(), ZAVInstanceInterface::Instantiated);
+    mHost.sendToSessions(mainMenuHeader(QStringLiteral("Demo warehouse")));
+    QPointer<QWidget> main;
+    ZAV_TRY_VERIFY((main = sessionWindow()));
+    QVERIFY(QTest::qWaitForWindowExposed(main, ZavTest::hangBoundMs()));
+    for (const char *name : {"DockAlphaKeyboard", "DockNumericKeyboard"}) {
+        auto *dock = main->findChild<QDockWidget *>(QLatin1String(name));
+        QVERIFY(dock && dock->widget());
+        dock->toggleViewAction()->trigger();
+        ZAV_TRY_VERIFY(dock->isVisible());
+    }
+    mHost.sendToSessions(screen(QStringLiteral("CONFIRM"), QStringLiteral(" window=\"1\"")));
+    QPointer<QWidget> window;
+    ZAV_TRY_VERIFY((window = sessionWindow(main)));
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    if (ZavTest::windowManagerRuns())
+        QVERIFY(ZavTest::waitForTheWindowManager());
+    QPointer<QDockWidget> alpha = window->findChild<QDockWidget *>(QStringLiteral("WindowDockAlphaKeyboard"));
+    QPointer<QDockWidget> numeric = window->findChild<QDockWidget *>(QStringLiteral("WindowDockNumericKeyboard"));
+    QVERIFY(alpha && alpha->widget());
+    QVERIFY(numeric && numeric->widget());
+    auto outer = [](const QWidget *widget) {
+        return widget->windowHandle() ? widget->windowHandle()->frameGeometry() : widget->frameGeometry();
+    };
+    ZAV_TRY_VERIFY(alpha->isVisible() && numeric->isVisible());
+    // The keyboards' sizes as their keys lay them out, framed as the window is (the window system
+    // may not have told their frames yet).
+    const QSize decoration = outer(window).size() - window->size();
+    const QSize alphaSize = alpha->sizeHint() + decoration;
+    const QSize numericSize = numeric->sizeHint() + decoration;
+    // The keyboards go while the window is put in its place, and come again there.
+    for (QDockWidget *dock : {alpha.data(), numeric.data()}) {
+        if (dock->isVisible())
+            dock->toggleViewAction()->trigger();
+        ZAV_TRY_VERIFY(dock->isHidden());
+    }
+    const QRect available = window->screen()->availableGeometry();
+    QRect frame = outer(window);
+    if (tall || wide) {
+        // Made larger at the screen's top left corner, where the screen has room for it.
+        window->move(available.topLeft());
+        ZAV_TRY_COMPARE(outer(window).topLeft(), available.topLeft());
+        QSize size = outer(window).size();
+        if (tall)
+            size.setHeight(available.height() - alphaSize.height() - 20);
+        if (wide)
+            size.setWidth(available.width() - numericSize.width() - 20);
+        window->resize(size - decoration);
+        // (A wider window may take less height: its tool bars lie side by side.)
+        ZAV_TRY_VERIFY2((!tall || outer(window).height() == size.height())
+                            && (!wide || outer(window).width() == size.width()),
+                        qPrintable(QStringLiteral("the window %1x%2 at %3,%4, asked for %5x%6")
+                                       .arg(outer(window).width())
+                                       .arg(outer(window).height())
+                                       .arg(outer(window).x())
+                                       .arg(outer(window).y())
+                                       .arg(size.width())
+                                       .arg(size.height())));
+        frame = outer(window);
+    }
+    if (share.x() >= 0)
+        place = QPoint(available.left() + qRound(share.x() * (available.width() - frame.width())),
+                       available.top() + qRound(share.y() * (available.height() - frame.height())));
+    window->move(place);
+    ZAV_TRY_COMPARE(outer(window).topLeft(), place);
+    for (QDockWidget *dock : {alpha.data(), numeric.data()}) {
+        dock->toggleViewAction()->trigger();
+        ZAV_TRY_VERIFY(dock->isVisible());
+    }
+    auto rect = [](const QRect &r) {
+        return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+    };
+    auto contentsTop = [&window] {
+        return qobject_cast<QMainWindow *>(window.data())->centralWidget()->mapToGlobal(QPoint()).y();
+    };
+    auto say = [&] {
+        auto keyboard = [&rect](const QDockWidget *dock) {
+            const QSize least = dock->minimumSizeHint().expandedTo(dock->minimumSize());
+            return rect(dock->windowHandle() ? dock->windowHandle()->frameGeometry() : dock->frameGeometry())
+                   + QStringLiteral(" (least %1x%2%3)")
+                         .arg(least.width())
+                         .arg(least.height())
+                         .arg(dock->isFloating() ? QString() : QStringLiteral(", docked"));
+        };
+        return QStringLiteral("the window %1 (its contents from y %2), the alpha keyboard %3, the numeric keyboard "
+                              "%4, the screen %5")
+            .arg(window ? rect(outer(window)) : QStringLiteral("gone"))
+            .arg(window ? contentsTop() : 0)
+            .arg(keyboard(alpha), keyboard(numeric), rect(available));
+    };
+    // Whether the screen has room for a keyboard at its least size clear of the obstacles (by a
+    // few pixels).
+    auto roomFor = [&available](const QDockWidget *dock, const QRect &frame, QList<QRect> obstacles) {
+        const QSize least = dock->minimumSizeHint().expandedTo(dock->minimumSize()) + (frame.size() - dock->size());
+        for (QRect &obstacle : obstacles)
+            obstacle.adjust(-4, -4, 4, 4);
+        for (int y = available.top(); y + least.height() - 1 <= available.bottom(); ++y) {
+            for (int x = available.left(); x + least.width() - 1 <= available.right(); ++x) {
+                const QRect rect(QPoint(x, y), least);
+                if (std::none_of(obstacles.cbegin(), obstacles.cend(),
+                                 [&rect](const QRect &obstacle) { return obstacle.intersects(rect); }))
+                    return true;
+            }
+        }
+        return false;
+    };
+    auto fits = [&] {
+        if (!window || !alpha->isVisible() || !numeric->isVisible() || !alpha->isFloating() || !numeric->isFloating())
+            return false;
+        const QRect f = outer(window);
+        const QRect a = outer(alpha);
+        const QRect n = outer(numeric);
+        // The title bar, the menu and the tool bars.
+        const QRect bars(f.topLeft(), QPoint(f.right(), contentsTop() - 1));
+        return f.topLeft() == place && available.contains(a) && available.contains(n) && !a.intersects(n)
+               && !a.intersects(bars) && !n.intersects(bars) && (!a.intersects(f) || !roomFor(alpha, a, {f}))
+               && (!n.intersects(f) || !roomFor(numeric, n, {f, a}));
+    };
+    QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(say()));
+    if (ZavTest::windowManagerRuns())
+        QVERIFY(ZavTest::waitForTheWindowManager());
+    // And they stay so once everything has settled.
+    QVERIFY2(QTest::qWaitFor(fits, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("Settled: ") + say()));
+    // Drawn taller where it lies (once more after the window took in the first time), the alpha
+    // keyboard is placed anew.
+    for (int step = 1; grown && step <= 2; ++step) {
+        const QSize decoration = outer(alpha).size() - alpha->size();
+        alpha->resize(alpha->width(), alpha->height() + grown);
+        // (Judged once the window system has the keyboard's size as the keyboard has it.)
+        auto placedAnew = [&] { return outer(alpha).size() - alpha->size() == decoration && fits(); };
+        QVERIFY2(QTest::qWaitFor(placedAnew, ZavTest::hangBoundMs()),
+                 qPrintable(QStringLiteral("Drawn taller (%1): ").arg(step) + say()));
+    }
+    end.dismiss();
+    session->shutdown();
+    ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
+}
+
+void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("800 x 600, without a window manager") << false << QSize(800, 600);
+    QTest::newRow("800 x 600, with openbox") << true << QSize(800, 600);
+    QTest::newRow("1024 x 768, without a window manager") << false << QSize(1024, 768);
+    QTest::newRow("1024 x 768, with openbox") << true << QSize(1024, 768);
+}
+
+void tst_ScenorPlugin::keyboardsOfAWindowFitTheScreenWhereverItLiesOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QSize, screen);
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsOfAWindowFitTheScreenWhereverItLies", screen, windowManager);
 }
 
 // The window-type display's window under a window manager, its first place read late (as on a
