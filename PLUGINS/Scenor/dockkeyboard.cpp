@@ -172,7 +172,7 @@ void DockKeyboard::setVisible(bool visible)
 }
 
 
-void DockKeyboard::giveRoomBack(QMainWindow *window)
+QSize DockKeyboard::roomHeld(const QMainWindow *window) const
 {
     // Kept with the window's state: a keyboard docked when the window's last session ended gives
     // back the room it took then. A window that has lost some of the size it grew to for the
@@ -182,6 +182,12 @@ void DockKeyboard::giveRoomBack(QMainWindow *window)
     const QSize grownTo = property("RoomTakenAt").toSize();
     if (grownTo.isValid())
         taken = (taken - (grownTo - window->size()).expandedTo(QSize(0, 0))).expandedTo(QSize(0, 0));
+    return taken;
+}
+
+void DockKeyboard::giveRoomBack(QMainWindow *window)
+{
+    const QSize taken = roomHeld(window);
     // The window moved up (or left) for the room goes back where it was, unless the user moved or
     // resized it meanwhile: then it stays where the user put it.
     const QPoint moved = property("RoomTakenMove").toPoint();
@@ -268,6 +274,45 @@ void DockKeyboard::fitWindow(QMainWindow *window, const QSize &before, const QPo
     // The size the window grew to for the room (see giveRoomBack()).
     setProperty("RoomTakenAt", window->size());
     noteWhereLeft(window, outerGeometry(window).topLeft());
+}
+
+void DockKeyboard::keepTheWindowOnTheScreenLater()
+{
+    if (mKeepingTheWindowOnTheScreen)
+        return;
+    mKeepingTheWindowOnTheScreen = true;
+    QTimer::singleShot(0, this, [this] {
+        mKeepingTheWindowOnTheScreen = false;
+        QMainWindow *window = dockedWindow();
+        if (!window || !window->isVisible() || isHidden() || window->windowState() != Qt::WindowNoState
+            || !window->layout())
+            return;
+        QList<DockKeyboard *> docked;
+        for (DockKeyboard *dock : window->findChildren<DockKeyboard *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!dock->isHidden() && !dock->isFloating() && !dock->followsWindow() && (dock->mKind == 0 || dock->mKind == 1))
+                docked << dock;
+        }
+        // The alpha keyboard first: it holds most of the window's height.
+        std::sort(docked.begin(), docked.end(),
+                  [](const DockKeyboard *one, const DockKeyboard *other) { return one->mKind > other->mKind; });
+        for (DockKeyboard *dock : qAsConst(docked)) {
+            if (dock->isFloating())
+                continue;
+            window->layout()->activate();
+            const QRect outer = outerGeometry(window);
+            const QRect available = availableAround(window, outer);
+            const QSize frame = (outer.size() - window->size()).expandedTo(QSize(0, 0));
+            const QSize least = window->minimumSize();
+            if (!available.isValid()
+                || (least.width() + frame.width() <= available.width()
+                    && least.height() + frame.height() <= available.height()))
+                return;
+            // The window keeps its place, and its size without the keyboard's room, as far as the
+            // screen holds it.
+            const QSize before = (window->size() - dock->roomHeld(window)).boundedTo(available.size() - frame);
+            dock->floatBeside(window, before, outer.topLeft());
+        }
+    });
 }
 
 void DockKeyboard::floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore)
@@ -422,6 +467,9 @@ bool DockKeyboard::event(QEvent *event)
     // larger, its keys' captions grew) is placed anew by the window: it stays whole on the screen.
     if (event->type() == QEvent::Resize && mReferenceWindow && isVisible() && isFloating() && followsWindow())
         placeByTheWindowLater();
+    // Docked in a window made smaller, the keyboard may make the window larger than the screen.
+    if (event->type() == QEvent::Resize && !isFloating() && !followsWindow() && isVisible())
+        keepTheWindowOnTheScreenLater();
     // Typing on the keyboard must not take the input focus away from the session window: the
     // window it follows, or the one it floats over (also where it came back floating with the
     // window's kept layout).

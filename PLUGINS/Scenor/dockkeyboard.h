@@ -79,6 +79,13 @@ private:
     void fitWindow(QMainWindow *window, const QSize &before, const QPoint &placeBefore, bool shown);
     // The window gives back the room it took for the keyboard docked (see fitWindow()).
     void giveRoomBack(QMainWindow *window);
+    // The room the window still holds for the keyboard docked (see giveRoomBack()).
+    QSize roomHeld(const QMainWindow *window) const;
+    // The window the keyboard is docked in made smaller (narrower) by the user, its contents and
+    // docked keyboards may need more height than the screen has: the docked keyboards float whole
+    // on the screen beside the window, the alpha keyboard first, until the window's least size
+    // fits the screen again; the window keeps its place. Once the events at hand are handled.
+    void keepTheWindowOnTheScreenLater();
     // Floats the keyboard whole on the screen beside the window; the window gets back its size and
     // place (its frame's top left before the keyboard came).
     void floatBeside(QMainWindow *window, const QSize &before, const QPoint &placeBefore);
@@ -110,4 +117,6 @@ private:
     bool mPlacingByTheWindow = false;
     // The keyboard's own size where placing it by its window made it smaller to fit the screen.
     QSize mSizeBeforeMadeSmaller;
+    // A check of the docked window's least size is due (see keepTheWindowOnTheScreenLater()).
+    bool mKeepingTheWindowOnTheScreen = false;
 };

@@ -65,6 +65,8 @@ private slots:
     void keyboardsFitASmallScreen();
     void keyboardsFitASmallScreenOnAnXDisplay_data();
     void keyboardsFitASmallScreenOnAnXDisplay();
+    void keyboardsFitAWindowNarrowedUnderThemOnAnXDisplay_data();
+    void keyboardsFitAWindowNarrowedUnderThemOnAnXDisplay();
     void keyboardShownAndHiddenFastGivesAllRoomBack();
     void keyboardStateKeptOnAWiderScreenOpensInside();
     void keyboardStateKeptOnAWiderScreenOnAnXDisplay_data();
@@ -596,6 +598,8 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         QSKIP("runs on an X display of its own (keyboardsFitASmallScreenOnAnXDisplay)");
     const bool tall = qEnvironmentVariableIsSet("ZAV_TEST_TALL_DISPLAY");
     const bool narrowed = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_WINDOW");
+    // The window made narrower while both keyboards are shown (the first session only).
+    const bool narrowedUnderThem = qEnvironmentVariableIsSet("ZAV_TEST_NARROWED_UNDER_THE_KEYBOARDS");
     // A display of 1024 x 768 instead of a hand terminal's 800 x 600.
     const bool wide = qEnvironmentVariableIsSet("ZAV_TEST_WIDE_DISPLAY");
     // Every row looks at two sessions: the second opens with the layout the first one kept.
@@ -724,7 +728,7 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
             // The window stays where the user put it (the narrowed window's rows), and in the next
             // session where it opened.
             if (start == 1)
-                return !narrowed || placed.isNull() || outer().topLeft() == placed;
+                return !(narrowed || narrowedUnderThem) || placed.isNull() || outer().topLeft() == placed;
             return !opensAt || outer().topLeft() == *opensAt;
         };
         auto say = [&] {
@@ -869,6 +873,33 @@ void tst_ScenorPlugin::keyboardsFitASmallScreen()
         numeric->toggleViewAction()->trigger();
         QVERIFY2(QTest::qWaitFor([&] { return numeric->isVisible() && fits(); }, ZavTest::hangBoundMs()),
                  qPrintable(QStringLiteral("Both keyboards shown: ") + say()));
+        if (narrowedUnderThem) {
+            // The user makes the window narrower and lower with both keyboards shown (by X, as a
+            // user's tool or a window manager does): they stay whole on the screen, clear of each
+            // other, and the window stays where it is, inside the screen with its bars.
+            placed = outer().topLeft();
+            QProcess narrow;
+            narrow.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), QString::number(main->winId()),
+                                                     QStringLiteral("620"), QStringLiteral("450")});
+            QVERIFY(narrow.waitForFinished(ZavTest::hangBoundMs()) && narrow.exitCode() == 0);
+            QVERIFY2(QTest::qWaitFor([&] { return main->width() < 800 && fits(); }, ZavTest::hangBoundMs()),
+                     qPrintable(QStringLiteral("Both keyboards shown, the window narrowed: ") + say()));
+            // And still so once the window system has answered everything, over a few rounds.
+            int rounds = 0;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+                                 return false;
+                             rounds = fits() ? rounds + 1 : 0;
+                             return rounds >= 3;
+                         },
+                         ZavTest::hangBoundMs()),
+                     qPrintable(QStringLiteral("Both keyboards shown, the window narrowed, later: ") + say()));
+            end.dismiss();
+            session->shutdown();
+            ZAV_TRY_VERIFY(!session || session->getState() == ZAVInstanceInterface::Finished);
+            return;
+        }
         if (tall && ZavTest::windowManagerRuns()) {
             // A key clicked on a floating keyboard leaves X's input focus with the session window:
             // the keys typed next on a real keyboard go there.
@@ -958,6 +989,33 @@ void tst_ScenorPlugin::keyboardsFitASmallScreenOnAnXDisplay()
         else
             qunsetenv(name);
     }
+    ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsFitASmallScreen", screen, windowManager);
+}
+
+// Both keyboards shown, then the window made narrower (and lower) than the screen: see
+// keyboardsFitASmallScreen().
+void tst_ScenorPlugin::keyboardsFitAWindowNarrowedUnderThemOnAnXDisplay_data()
+{
+    QTest::addColumn<bool>("windowManager");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("800 x 600, without a window manager") << false << QSize(800, 600);
+    QTest::newRow("800 x 600, with openbox") << true << QSize(800, 600);
+    QTest::newRow("1024 x 768, without a window manager") << false << QSize(1024, 768);
+    QTest::newRow("1024 x 768, with openbox") << true << QSize(1024, 768);
+}
+
+void tst_ScenorPlugin::keyboardsFitAWindowNarrowedUnderThemOnAnXDisplay()
+{
+    QFETCH(bool, windowManager);
+    QFETCH(QSize, screen);
+    qunsetenv("ZAV_TEST_TALL_DISPLAY");
+    qunsetenv("ZAV_TEST_NARROWED_WINDOW");
+    if (screen.width() > 800)
+        qputenv("ZAV_TEST_WIDE_DISPLAY", "1");
+    else
+        qunsetenv("ZAV_TEST_WIDE_DISPLAY");
+    qputenv("ZAV_TEST_NARROWED_UNDER_THE_KEYBOARDS", "1");
+    auto unset = qScopeGuard([] { qunsetenv("ZAV_TEST_NARROWED_UNDER_THE_KEYBOARDS"); });
     ZAV_RUN_ON_A_VIRTUAL_DISPLAY("keyboardsFitASmallScreen", screen, windowManager);
 }
 
