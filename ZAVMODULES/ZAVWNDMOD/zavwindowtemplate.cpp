@@ -836,6 +836,23 @@ void ZAVWindowTemplate::keepInsideScreen()
         move(place);
 }
 
+void ZAVWindowTemplate::keepTitleBarInSight()
+{
+    if (!d->placedAtTheCorner || d->keepingInside || !isVisible() || windowState() != Qt::WindowNoState)
+        return;
+    const QRect available = availableAround();
+    const QMargins frame = frameMargins();
+    if (!available.isValid() || frame.top() <= 0 || frameGeometry().top() >= available.top())
+        return;
+    if (d->placeTakenBack >= kPlaceTakenBack) {
+        d->placedAtTheCorner = false;
+        return;
+    }
+    ++d->placeTakenBack;
+    WNDLOG(DEBUG) << "Window placed at the screen's corner came with its title bar above the screen";
+    keepInsideScreen();
+}
+
 void ZAVWindowTemplate::shrinkToTheScreen()
 {
     const QRect available = availableAround();
@@ -854,6 +871,7 @@ bool ZAVWindowTemplate::event(QEvent *event)
     // Shown again, a window manager takes the window anew: its floating docks are named anew.
     if (event->type() == QEvent::Hide && isWindow()) {
         d->placeHeld = false;
+        d->placedAtTheCorner = false;
         d->docksAnnounced = false;
         d->sizesAsked.clear();
     }
@@ -947,6 +965,8 @@ void ZAVWindowTemplate::resizeEvent(QResizeEvent *event)
     if (event && d->keepInside && isVisible() && !d->keepingInside && windowState() == Qt::WindowNoState
         && (byLeastSize || frameMargins() != d->marginsKeptInside))
         keepInsideScreen();
+    if (event && event->spontaneous())
+        keepTitleBarInSight();
     // Hidden only when the description does not ask for it; a window that is not shown yet
     // still places it.
     if (d->logo && d->logo->isVisibleTo(this)) {
@@ -980,6 +1000,8 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
         d->placeHeld = isWindow() && testAttribute(Qt::WA_Moved) && windowState() == Qt::WindowNoState;
         d->heldPlace = geometry().topLeft();
         d->placeTakenBack = 0;
+        d->placedAtTheCorner = d->placeHeld && d->heldPlace.x() >= 0 && d->heldPlace.y() >= 0
+                               && d->heldPlace.x() <= frameMargins().left() && d->heldPlace.y() <= frameMargins().top();
     }
     QMainWindow::showEvent(event);
     if (d->sizedByItself)
@@ -1007,6 +1029,7 @@ bool ZAVWindowTemplate::eventFilter(QObject *watched, QEvent *event)
         if (d->keepInsideOnExpose && d->keepInside && windowState() == Qt::WindowNoState)
             keepInsideScreen();
         d->keepInsideOnExpose = false;
+        keepTitleBarInSight();
         // Docks its kept layout brought back floating were shown before the window: they come
         // above it.
         raiseFloatingDocks();
@@ -1075,13 +1098,14 @@ void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
                          || windowHandle()->isExposed() || d->placeTakenBack >= kPlaceTakenBack))
         d->placeHeld = false;
     const QPoint reported = geometry().topLeft();
-    auto atTheCorner = [this, &reported] {
+    auto atTheCorner = [this](const QPoint &place) {
         const QMargins frame = frameMargins();
-        return reported.x() >= 0 && reported.y() >= 0 && reported.x() <= frame.left() && reported.y() <= frame.top();
+        return place.x() >= 0 && place.y() >= 0 && place.x() <= frame.left() && place.y() <= frame.top();
     };
+    // A window placed at the corner itself is framed there: that report is where it belongs.
     if (d->placeHeld && !event->spontaneous()) {
         d->heldPlace = reported;
-    } else if (d->placeHeld && reported != d->heldPlace && atTheCorner()) {
+    } else if (d->placeHeld && reported != d->heldPlace && atTheCorner(reported) && !atTheCorner(d->heldPlace)) {
         WNDLOG(DEBUG) << "Window reported at " << reported.x() << "," << reported.y()
                       << " before it came onto the screen, placed at " << d->heldPlace.x() << ","
                       << d->heldPlace.y();
@@ -1092,6 +1116,7 @@ void ZAVWindowTemplate::moveEvent(QMoveEvent *event)
         d->keepInsideOnExpose = false;
     if (d->keepInside && isVisible() && frameMargins() != d->marginsKeptInside)
         keepInsideScreen();
+    keepTitleBarInSight();
     emit signalFrameGeometryChanged(frameGeometry());
 }
 

@@ -167,6 +167,7 @@ private:
     // Kept inside the screen once more where the window is larger than the screen's room and
     // its least size lets it be smaller.
     void shrinkToTheScreen();
+    void keepTitleBarInSight();
     // Its floating docks shown come above it.
     void raiseFloatingDocks();
     // Its floating docks shown are named to the window system as its own once more (on X).

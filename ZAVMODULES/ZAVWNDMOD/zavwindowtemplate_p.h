@@ -108,6 +108,11 @@ public:
     bool placeHeld = false;
     QPoint heldPlace;
     int placeTakenBack = 0;
+    // The program placed the window at the screen's top left corner: a resize the window system
+    // took before the window manager's frame was known puts the window itself at the corner, its
+    // title bar above the screen. The window then comes down into the screen (see
+    // ZAVWindowTemplate::keepTitleBarInSight()), at most a few times, until it is hidden.
+    bool placedAtTheCorner = false;
     // Its floating docks were named as its own to the window system since it was last shown.
     bool docksAnnounced = false;
     // Set while the window keeps itself inside the screen.

@@ -153,6 +153,9 @@ private slots:
     void keptPlaceComesBackStartAfterStart();
     void keptPlaceOnAnXDisplay_data();
     void keptPlaceOnAnXDisplay();
+    void placedAtTheScreensCorner();
+    void placedAtTheScreensCornerOnAnXDisplay_data();
+    void placedAtTheScreensCornerOnAnXDisplay();
     void restoredWindowStaysOnTheScreenAsItsContentsGrow();
     void restoredWindowShrinksToTheScreenWithItsContents();
     void stateKeptOnAWiderScreenOpensInside_data();
@@ -1602,6 +1605,51 @@ void tst_ZAVWindowTemplate::keptPlaceOnAnXDisplay()
     bool skipped = false;
     const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("keptPlaceComesBackStartAfterStart"), &skipped,
                                                        screen, withManager);
+    if (skipped)
+        QSKIP(qPrintable(said));
+    QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// A window the program places at the screen's top left corner, growing as it comes onto the
+// screen, opens there whole: a window manager framing it there is not a place read too early.
+void tst_ZAVWindowTemplate::placedAtTheScreensCorner()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("runs on an X display of its own (placedAtTheScreensCornerOnAnXDisplay)");
+    // The first window of the process, as a session's window is.
+    ZAVWindowTemplate *window = createWindow(storage(QStringLiteral("A")), nullptr, false);
+    window->resize(500, 360);
+    window->move(0, 0);
+    window->show();
+    window->resize(500, 380);
+    QVERIFY(QTest::qWaitForWindowExposed(window, ZavTest::hangBoundMs()));
+    auto whole = [window] {
+        syncWithTheXServer();
+        const QRect frame = window->frameGeometry();
+        // The title bar in sight at the screen's top, the window itself at its left edge (a window
+        // manager may leave its frame's thin border beyond that edge).
+        return framedAsExpected(window) && window->size() == QSize(500, 380) && frame.top() == 0
+            && window->geometry().left() == 0
+            && window->geometry().top() - frame.top() == window->windowHandle()->frameMargins().top();
+    };
+    QVERIFY2(QTest::qWaitFor(whole, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("placed at 0,0; now ") + describe(window)));
+    // And it stays there once the window manager has answered everything.
+    QCoreApplication::processEvents();
+    QVERIFY2(whole(), qPrintable(QStringLiteral("placed at 0,0; later ") + describe(window)));
+}
+
+void tst_ZAVWindowTemplate::placedAtTheScreensCornerOnAnXDisplay_data()
+{
+    keptPlaceOnAnXDisplay_data();
+}
+
+void tst_ZAVWindowTemplate::placedAtTheScreensCornerOnAnXDisplay()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, withManager);
+    bool skipped = false;
+    const QString said = ZavTest::runOnAVirtualDisplay(QStringLiteral("placedAtTheScreensCorner"), &skipped, screen,
+                                                       withManager);
     if (skipped)
         QSKIP(qPrintable(said));
     QVERIFY2(said.isEmpty(), qPrintable(said));
