@@ -70,8 +70,10 @@ void ZAVCompleterLineEdit::keyPressEvent(QKeyEvent *event)
     }
     ZAVLineEdit::keyPressEvent(event);
     // Return or Enter with the list closed is the field's own; it opens no list (one left open
-    // after the field sent its text would take the user's next click).
-    if (!mCompleter || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // after the field sent its text would take the user's next click). Nor does Escape: it closes
+    // the list, a second one must not open it again (the open list would take the next key).
+    const int key = event->key();
+    if (!mCompleter || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
         return;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) && modifiers != Qt::NoModifier

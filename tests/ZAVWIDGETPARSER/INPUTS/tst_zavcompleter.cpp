@@ -217,14 +217,16 @@ void TestZAVCompleter::detachedBehavesLikeAField()
 }
 
 // Return or Enter with the list closed (Escape closed it) goes to the field and opens no list: a
-// list left open after the field sent its text would take the user's next click.
+// list left open after the field sent its text would take the user's next click. Nor does a
+// second Escape open the list the first one closed: the open list would take the user's next key
+// (the direct input's Alt+D would only close it instead of going back to the screen).
 void TestZAVCompleter::returnWithTheListClosedOpensNoList()
 {
     QTest::keyClicks(line, QStringLiteral("rec"));
     ZAV_TRY_VERIFY(completer->popup()->isVisible());
     QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QVERIFY(!completer->popup()->isVisible());
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(line, key);
         QVERIFY2(!completer->popup()->isVisible(), qPrintable(QKeySequence(key).toString()));
     }
