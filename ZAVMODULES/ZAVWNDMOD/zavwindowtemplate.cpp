@@ -995,6 +995,10 @@ void ZAVWindowTemplate::showEvent(QShowEvent *event)
         if (d->sizedByItself && windowState() == Qt::WindowNoState)
             widenForStatusBar();
     }
+    // Showing asks the window system for the window's size as it is now: an answer to that which
+    // comes after a newer request (the window grew as it was shown) is a late one.
+    if (!event->spontaneous() && isWindow() && windowState() == Qt::WindowNoState)
+        d->sizesAsked = {size()};
     // A window the program placed keeps that place until it is on the screen (see moveEvent()).
     if (!event->spontaneous()) {
         d->placeHeld = isWindow() && testAttribute(Qt::WA_Moved) && windowState() == Qt::WindowNoState;

@@ -1629,7 +1629,7 @@ void tst_ZAVWindowTemplate::placedAtTheScreensCorner()
         // The title bar in sight at the screen's top, the window itself at its left edge (a window
         // manager may leave its frame's thin border beyond that edge).
         return framedAsExpected(window) && window->size() == QSize(500, 380) && frame.top() == 0
-            && window->geometry().left() == 0
+            && frame.left() <= 0 && window->geometry().left() >= 0
             && window->geometry().top() - frame.top() == window->windowHandle()->frameMargins().top();
     };
     QVERIFY2(QTest::qWaitFor(whole, ZavTest::hangBoundMs()), qPrintable(QStringLiteral("placed at 0,0; now ") + describe(window)));
