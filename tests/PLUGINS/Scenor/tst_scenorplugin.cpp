@@ -1022,6 +1022,23 @@ void tst_ScenorPlugin::keyboardsFitAWindowNarrowedUnderThemOnAnXDisplay()
 // A docked keyboard shown and hidden again within a few milliseconds, many times, before the
 // window system answered the window's resizes: the window ends at the size and place it had
 // before, frame included, once the window system has answered them all.
+// Every answer of the X server and its window manager to what was sent so far handled.
+static bool settleTheXServer()
+{
+    if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
+        return false;
+    auto *connection = static_cast<xcb_connection_t *>(
+        QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+    if (!connection)
+        return false;
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    return true;
+}
+
 void tst_ScenorPlugin::keyboardShownAndHiddenFastGivesAllRoomBack()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -1044,21 +1061,7 @@ void tst_ScenorPlugin::keyboardShownAndHiddenFastGivesAllRoomBack()
     QVERIFY(alpha && alpha->widget());
     auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
     const QRect available = main->screen()->availableGeometry();
-    // Every answer of the X server and its window manager to what was sent so far handled.
-    auto settle = [] {
-        if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
-            return false;
-        auto *connection = static_cast<xcb_connection_t *>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
-        if (!connection)
-            return false;
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents();
-        }
-        return true;
-    };
+    auto settle = settleTheXServer;
     if (ZavTest::windowManagerRuns())
         ZAV_TRY_VERIFY(outer() != main->geometry());
     // As wide as the screen lets it for the header's labels.
@@ -1162,20 +1165,7 @@ void tst_ScenorPlugin::windowMovedForTheKeyboardGoesBack()
     QVERIFY(alpha && alpha->widget());
     auto outer = [&main] { return main->windowHandle()->frameGeometry(); };
     const QRect available = main->screen()->availableGeometry();
-    auto settle = [] {
-        if (ZavTest::windowManagerRuns() && !ZavTest::waitForTheWindowManager())
-            return false;
-        auto *connection = static_cast<xcb_connection_t *>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
-        if (!connection)
-            return false;
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents();
-        }
-        return true;
-    };
+    auto settle = settleTheXServer;
     if (ZavTest::windowManagerRuns())
         ZAV_TRY_VERIFY(outer() != main->geometry());
     const QSize frame = outer().size() - main->size();
